@@ -1,0 +1,119 @@
+#pragma once
+// The scheme in memory and on disk: pads, tracks and details in fixed arrays ended by sentinels,
+// the state byte per pad (bit 0: group selection), the selected pad and the pad under the cursor,
+// the list primitives, the bounding-box query, the three record files (and the old detail layout),
+// the pad search, the group selection and the editing operations on the model.
+//
+// This module never draws and never reads input: the interactive parts (rubber band, group move,
+// messages of loading and saving) are the shell's, which call the pure operations here.
+// Only this module writes `bd`; tests reset it by assigning a fresh BoardState.
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"  // TStr
+
+constexpr int MaxPin = 1200, MaxLines = 999, MaxDet = 200, MaxPinD = 40;
+constexpr float dmPinB = 0.85f, dmPinBk = 1.1f, dmPinF = 0.8f, dmPinFk = 1.1f, dmPinH = 0.2f,
+                dmPinS = 0.2f;
+constexpr int wdWayF = 1, wdWayS = 2, wdWayN = 1;
+constexpr double PrecesSearch = 0.7;
+constexpr uint16_t NoPin = 0xFFFF;
+
+struct TOncePin {
+  float x = 0, y = 0;
+  uint8_t p = 0;
+};
+struct TOnceLines {
+  uint16_t p1 = 0, p2 = 0;
+  uint8_t p = 0;
+};
+struct TOnceDet {
+  uint16_t pin[MaxPinD + 1] = {};
+  TStr rem;
+};
+
+using TPin = Arr<TOncePin, 0, MaxPin>;
+using TLines = Arr<TOnceLines, 0, MaxLines>;
+using TDet = Arr<TOnceDet, 0, MaxDet>;
+using TPinSt = Arr<uint8_t, 0, MaxPin>;
+
+struct BoardState {
+  TPin pin;
+  TLines lines;
+  TDet det;
+  TPinSt PinSt;
+  uint16_t RealMaxDet = 0;
+  uint16_t SelectPin = 0;
+  uint16_t NearPin = NoPin;
+  TStr Name;
+  TOncePin oPin;
+  TOnceLines oLines;
+};
+extern BoardState bd;
+
+// ---- Model --------------------------------------------------------------------------------
+void EmptyModel();  // det[0].pin[0] = FFFFh, lines[0].p = 0, pin[0].p = 0
+int PinCount();     // index of the pad sentinel
+int LineCount();
+int DetCount();
+void CountDetails();  // RealMaxDet := DetCount()
+void SetName(const std::string& s);  // cut to 42 characters
+void SetSelectPin(uint16_t n);
+void SetNearPin(uint16_t n);
+bool IsPin(uint16_t n);  // n names a pad of the list (below the sentinel)
+
+// The five list primitives. At the capacity limits an addition is refused (false) and the model is
+// left unchanged.
+void DelDet(uint16_t n);
+void DelLine(uint16_t n);
+bool AddPin(TOncePin p);
+void DelPin(uint16_t n);
+bool AddLine(TOnceLines l);
+void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins);
+
+// Direct edits of one pad.
+void MovePin(uint16_t n, float x, float y);
+void SetPinKind(uint16_t n, uint8_t kind);
+void SetGroupFlag(uint16_t n, bool on);  // bit 0 of PinSt; other bits kept
+
+// ---- Files --------------------------------------------------------------------------------
+// Name + ".pin" / ".lin" / ".det".
+std::string PinFileName();
+std::string LinFileName();
+std::string DetFileName();
+
+// Reads the pad file. false: it cannot be opened (the model is then made empty). On success the
+// smallest pad coordinates below 1000 mm are returned (1000 when none). A damaged file ends the
+// program through the run-time error path, after a message naming the file and record.
+bool ReadPinFile(float& minX, float& minY);
+// Snaps a view origin to 2.5 mm, half to even; 1000 (no pad) gives 0.
+float SnapOrigin(float v);
+void ReadLinFile();
+// The current detail layout: false when it fails (missing, empty, unreadable, cut inside a record).
+bool ReadDetFile();
+// The old 85-byte layout.
+void ReadOldDetFile();
+// Writes the three files, each under a temporary name, flushed and renamed over the old one.
+void WriteSchemeFiles();
+
+// ---- Search and selection -----------------------------------------------------------------
+// The first pad (index order) within PrecesSearch of (mx, my), strictly, whose side is shown.
+uint16_t FindNearPin(double mx, double my, bool visualF, bool visualS);
+void SelectGroupFromDet(uint16_t n);
+void ClearGroupSelection();
+
+// ---- Editing operations on the model -------------------------------------------------------
+// NewDet's model part: a detail of the selected pads, appended. false when refused or empty.
+bool MakeDetFromSelection();
+// MoveGroup's step: every selected pad moved by (dx, dy) and snapped to the grid step.
+void MoveSelection(double dx, double dy, float step);
+void CreateLine();  // from SelectPin to NearPin, or cycle the code of the joining track
+void CreatePin(float mx, float my, bool visualF, bool visualS);
+void Mirror(bool AllPins);
+void Rotate();
+// Deletes every track joining pads a and b in either direction.
+void DelLinesBetween(uint16_t a, uint16_t b);
+
+// Round to nearest, halves to even, for values computed in double precision.
+double RoundEven(double v);

@@ -1,0 +1,124 @@
+#pragma once
+// The graphics library stand-in: the classic 256-colour graphics interface over the machine's
+// video memory. Owns the drawing state (colour, line style, fill, write mode, viewport, current
+// position, text justification, the graphics result) and every pixel rasterizer. Coordinates are
+// ints (the callers pass 16-bit values); clipping to the viewport is exact, and no coordinate,
+// however far off screen, writes outside the framebuffer. Only 1:1 pixel aspect.
+//
+// The driver "bgi256" is a file of ours in the driver directory (the data directory) that
+// InitGraph must find and read: its mode table gives mode 4 as 1024 x 768 in 256 colours.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Graphics results
+enum : int {
+  grOk = 0,
+  grNoInitGraph = -1,
+  grNotDetected = -2,
+  grFileNotFound = -3,
+  grInvalidDriver = -4,
+  grNoLoadMem = -5,
+  grError = -11,
+  grInvalidMode = -10,
+  grInvalidDeviceNum = -15,
+};
+// Line styles and widths
+enum : int { SolidLn = 0, DottedLn = 1, CenterLn = 2, DashedLn = 3, UserBitLn = 4 };
+enum : int { NormWidth = 1, ThickWidth = 3 };
+// Fill patterns
+enum : int {
+  EmptyFill = 0, SolidFill = 1, LineFill = 2, LtSlashFill = 3, SlashFill = 4, BkSlashFill = 5,
+  LtBkSlashFill = 6, HatchFill = 7, XHatchFill = 8, InterleaveFill = 9, WideDotFill = 10,
+  CloseDotFill = 11, UserFill = 12
+};
+// Write modes
+enum : int { CopyPut = 0, XORPut = 1 };
+// Text justification
+enum : int { LeftText = 0, CenterText = 1, RightText = 2, BottomText = 0, TopText = 2 };
+constexpr bool ClipOn = true, ClipOff = false;
+
+struct LineSettingsType {
+  int LineStyle = SolidLn;
+  unsigned Pattern = 0;
+  int Thickness = NormWidth;
+};
+struct ViewPortType {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool Clip = true;
+};
+struct FillSettingsType {
+  int Pattern = SolidFill;
+  int Color = 0;
+};
+
+// The drawing state; only this module writes it.
+struct GraphState {
+  bool open = false;
+  int result = grOk;              // GraphResult, cleared when read
+  int maxX = 0, maxY = 0;         // of the open mode
+  int color = 0;
+  LineSettingsType line;
+  FillSettingsType fill;
+  int writeMode = CopyPut;
+  ViewPortType view;
+  int cpX = 0, cpY = 0;           // current position, viewport-relative
+  int justH = LeftText, justV = TopText;
+  uint8_t palette16[16] = {};     // SetPalette entries 0..15
+  std::string driverDir;          // where InitGraph looks for the driver file
+};
+extern GraphState graph;
+
+// Start and end
+int InstallUserDriver(const std::string& name, void* detect);  // driver number, or an error
+void InitGraph(int& driver, int& mode, const std::string& driverPath);
+int GraphResult();
+std::string GraphErrorMsg(int code);
+void CloseGraph();
+
+// Geometry
+int GetMaxX();
+int GetMaxY();
+int GetMaxColor();
+
+// State
+void SetColor(int c);
+int GetColor();
+void SetLineStyle(int style, unsigned pattern, int thickness);
+void GetLineSettings(LineSettingsType& ls);
+void SetFillStyle(int pattern, int color);
+void GetFillSettings(FillSettingsType& fs);
+void SetWriteMode(int mode);
+void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+void GetViewSettings(ViewPortType& vp);
+void SetPalette(int entry, int color);
+
+// Lines (viewport-relative coordinates)
+void MoveTo(int x, int y);
+void MoveRel(int dx, int dy);
+int GetX();
+int GetY();
+void Line(int x1, int y1, int x2, int y2);
+void LineTo(int x, int y);
+void LineRel(int dx, int dy);
+void Rectangle(int x1, int y1, int x2, int y2);
+void Circle(int x, int y, unsigned r);
+void Arc(int x, int y, int startAngle, int endAngle, unsigned r);
+
+// Areas
+void Bar(int x1, int y1, int x2, int y2);
+void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r);
+void FloodFill(int x, int y, int border);
+
+// Pixels and blocks
+void PutPixel(int x, int y, int c);
+int GetPixel(int x, int y);
+unsigned ImageSize(int x1, int y1, int x2, int y2);
+void GetImage(int x1, int y1, int x2, int y2, void* buf);
+void PutImage(int x, int y, const void* buf, int mode);
+
+// Text in the built-in 8 x 8 font (code page 866 bytes)
+void SetTextJustify(int horiz, int vert);
+void OutTextXY(int x, int y, const std::string& text);
+int TextWidth(const std::string& text);
+int TextHeight(const std::string& text);

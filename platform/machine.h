@@ -1,0 +1,108 @@
+#pragma once
+// The DOS machine stand-in: video memory of the 256-colour mode with its VGA DAC, the mouse driver
+// (interrupt 33h), the BIOS keyboard service (interrupt 16h) with its 16-key type-ahead buffer and
+// shift-flag byte, the BIOS tick counter, the CMOS real-time clock, and the hosts that give the
+// machine a screen, input and a clock.
+//
+// Hosts are interchangeable behind the small Host contract below and chosen once at start:
+//   KELMO_HOST=headless   in-memory framebuffer, input from the script named by KELMO_SCRIPT,
+//                         deterministic virtual clock (KELMO_CLOCK="YYYY-MM-DD HH:MM:SS", default
+//                         2026-01-05 12:00:00), screenshots as PNG on request
+//   KELMO_HOST=sdl        a real window (also the default when DISPLAY or WAYLAND_DISPLAY is set)
+//   neither possible      VideoOpen fails: no graphics hardware
+// KELMO_SCALE=n          whole-number window scale of the SDL host (default 1).
+//
+// Polling never burns a processor: a keyboard check with nothing waiting, and a read of the tick
+// counter, yield to the host for about a millisecond (the headless host advances its virtual clock
+// by that millisecond and delivers the script events that fall due).
+//
+// Headless script: one command per line, '#' starts a comment, times in milliseconds.
+//   wait MS                 let MS ms of virtual time pass (events after it wait)
+//   at MS                   wait until virtual time MS since start
+//   move X Y                pointer to screen pixel (X, Y)
+//   down left|right|middle  press a button;  up left|right|middle  release it
+//   click left|right [MS]   press, hold MS ms (default 20), release
+//   key NAME                press and release a key: Esc Enter Backspace Tab Space Left Right Up
+//                           Down Home End PgUp PgDn Ins Del F1..F12, KP0..KP9 (keypad, Num Lock
+//                           off), a letter or digit; prefixes shift+ ctrl+ alt+ (e.g. key ctrl+s)
+//   text UTF-8...           type the rest of the line (Cyrillic arrives as code page 866)
+//   hold lshift|rshift|ctrl|alt on|off      modifier held or released
+//   lock caps|num|scroll on|off             lock state
+//   shot FILE.png           write the screen as a PNG
+//   quit                    close the window (also happens at the end of the script)
+#include <cstdint>
+#include <string>
+
+constexpr int kVideoW = 1024, kVideoH = 768;  // mode 4 of the 256-colour driver
+
+// A register set for the interrupt calls.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  bool zf = false;  // zero flag on return (interrupt 16h function 11h: set = no key waiting)
+};
+
+// ---- Host contract -------------------------------------------------------------------------
+struct Host {
+  const char* name;
+  bool (*open)(int w, int h, const char* title);  // false: no display
+  void (*close)();
+  void (*setTitle)(const char* title);
+  // Shows the framebuffer through the palette (0xRRGGBB per index).
+  void (*present)(const uint8_t* fb, int w, int h, const uint32_t* rgb);
+  // Delivers pending input through the Feed* functions; waits up to waitMs for events.
+  void (*pump)(int waitMs);
+  // Local wall-clock time in milliseconds since 1970-01-01 00:00 local time.
+  int64_t (*localMs)();
+};
+extern const Host kSdlHost;
+extern const Host kHeadlessHost;
+
+// Chooses the host from the environment (above). Returns nullptr when no host can run.
+const Host* ChooseHost();
+
+// ---- What hosts feed in ----------------------------------------------------------------------
+void FeedPointer(int x, int y);           // pointer position in screen pixels
+void FeedPointerDelta(int dx, int dy);    // relative motion in pixels (mickeys)
+void FeedButton(int bit, bool down);      // bit 0 left, 1 right, 2 middle
+void FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped when buffer full
+void FeedShift(uint8_t flags);            // the whole shift-flag byte (bits 0..6)
+void FeedQuit();                          // window closed: the program ends through ShutDown, code 0
+
+// ---- What the program uses -------------------------------------------------------------------
+// Video: opened by the graphics start. 0 on success, else a graphics error (-2: no hardware).
+int VideoOpen(int w, int h);
+void VideoClose();
+bool VideoIsOpen();
+uint8_t* VideoMemory();  // kVideoW * kVideoH bytes, row after row
+void VideoTouch();       // the picture changed; the host shows it at its next chance
+void VideoPresentNow();  // show it at once (tests, screenshots)
+bool WriteScreenshot(const std::string& pngPath);
+void SetWindowTitle(const std::string& utf8);
+
+// Port I/O: 70h/71h CMOS, 3C7h/3C8h/3C9h DAC.
+void PortOut(uint16_t port, uint8_t v);
+uint8_t PortIn(uint16_t port);
+// The DAC as 6-bit triplets, for tests and the hosts.
+void DacRead(int index, uint8_t& r, uint8_t& g, uint8_t& b);
+
+// Interrupts: 33h functions 0, 2, 3, 7, 8, 0Fh; 16h functions 10h, 11h.
+void Int33(Regs& r);
+void Int16(Regs& r);
+// Pretend there is no mouse driver (function 0 then answers AX = 0).
+void SetMousePresent(bool present);
+
+// BIOS data area: 0040:0017 shift flags (byte), 0040:006C tick count (dword; also 0000:046C).
+uint8_t MemB(uint16_t seg, uint16_t ofs);
+uint32_t MemL(uint16_t seg, uint16_t ofs);
+
+// Waits for the host for up to ms milliseconds (idle waits of the program).
+void MachineIdle(int ms);
+
+// Starts the machine with the chosen host (does not open the window). Tests may pass a host.
+void MachineStart(const Host* host = nullptr);
+const Host* MachineHost();
+// Resets the machine's whole state (tests).
+void MachineReset();
+// Headless host only: run the script text (instead of KELMO_SCRIPT), virtual time in ms.
+void HeadlessSetScript(const std::string& text);
+int64_t HeadlessNowMs();

@@ -1,0 +1,143 @@
+#pragma once
+// The language run-time stand-in: the one error path (a run-time error carries its exit code up to
+// the single catch in main), the exit-procedure chain that the library's ShutDown hooks into,
+// range-checked arrays and integers (failed check = run-time error 201), DOS-style file operations
+// that report I/O result codes (with a fault seam for tests), code page 866 <-> UTF-8 conversion,
+// the console, the command line and the heap bounds.
+//
+// Nothing here calls exit(): every end of the program is a RunError thrown to main, which then runs
+// RunExitProcs(code) exactly once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Error path
+struct RunError {
+  int code;  // the exit code, 0..255
+};
+
+// Ends the program with `code`: throws RunError{code}. Used for Halt, failed range checks, I/O
+// errors and the fatal log lines of the library.
+[[noreturn]] void Halt(int code);
+
+// Run-time error codes used by the checks below.
+enum : int {
+  rtFileNotFound = 2,
+  rtPathNotFound = 3,
+  rtTooManyFiles = 4,
+  rtAccessDenied = 5,
+  rtInvalidHandle = 6,
+  rtDiskRead = 100,
+  rtDiskWrite = 101,
+  rtFileNotOpen = 103,
+  rtNotOpenInput = 104,
+  rtNotOpenOutput = 105,
+  rtInvalidNumeric = 106,
+  rtWriteProtected = 150,
+  rtRangeCheck = 201,
+  rtHeapOverflow = 203,
+  rtInvalidFloat = 207,
+  rtArithOverflow = 215,
+};
+
+// Exit-procedure chain (the classic ExitProc variable). InitQuarlin saves the old value and puts
+// ShutDown here; RunExitProcs calls the chain until it is empty. ExitCode is the code being ended
+// with, readable by the procedures.
+using ExitProcType = void (*)();
+struct RuntimeState {
+  ExitProcType ExitProc = nullptr;
+  int ExitCode = 0;
+  std::vector<std::string> args;  // ParamStr(1..): the command line without the program name
+  std::string progDir;            // directory of the executable, for the data directory lookup
+};
+extern RuntimeState rt;
+
+void SetExitProc(ExitProcType p);  // only the library's start-up and ShutDown call this
+// Runs the exit-procedure chain once with `code` as ExitCode; a RunError thrown by a procedure sets
+// the new ExitCode and the chain goes on. Returns the final exit code.
+int RunExitProcs(int code);
+// Stores the command line (argv[1..]) and the executable's directory.
+void SetCommandLine(int argc, char** argv);
+int ParamCount();
+std::string ParamStr(int i);  // 1-based; "" when missing
+
+// ---------------------------------------------------------------------------------------------
+// Range checks
+[[noreturn]] void RangeError();  // Halt(rtRangeCheck)
+
+inline long CheckRange(long v, long lo, long hi) {
+  if (v < lo || v > hi) RangeError();
+  return v;
+}
+inline uint16_t ToWord(long v) { return static_cast<uint16_t>(CheckRange(v, 0, 0xFFFF)); }
+inline int16_t ToInt(long v) { return static_cast<int16_t>(CheckRange(v, -32768, 32767)); }
+inline uint8_t ToByte(long v) { return static_cast<uint8_t>(CheckRange(v, 0, 255)); }
+
+// A fixed array indexed Lo..Hi whose every access is range-checked.
+template <class T, long Lo, long Hi>
+struct Arr {
+  static constexpr long lo = Lo, hi = Hi, size = Hi - Lo + 1;
+  T a[Hi - Lo + 1]{};
+  T& operator[](long i) { return a[CheckRange(i, Lo, Hi) - Lo]; }
+  const T& operator[](long i) const { return a[CheckRange(i, Lo, Hi) - Lo]; }
+  T* data() { return a; }
+  const T* data() const { return a; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Code page 866
+std::string Cp866(std::string_view utf8);       // UTF-8 text -> code page 866 bytes ('?' if none)
+std::string Utf8(std::string_view cp866);       // code page 866 bytes -> UTF-8
+uint32_t Cp866ToUnicode(uint8_t c);             // the code point of a code page 866 byte
+int UnicodeToCp866(uint32_t u);                 // -1 when the code page has no such character
+
+// Console (standard output), texts in code page 866, written as UTF-8 lines.
+void ConsoleWriteLn(std::string_view cp866);
+
+// ---------------------------------------------------------------------------------------------
+// Files. Each operation returns an I/O result code: 0 for success, else a DOS or I/O error code
+// (2 file not found, 3 path not found, 5 access denied, 100 read error, 101 write error / disk full,
+// 103 file not open, 150 write protected ...). IoCheck(code) ends the program on a non-zero code.
+struct DosFile {
+  int fd = -1;
+  std::string path;       // the name the caller asked for
+  std::string tempPath;   // for a file opened with FCreateReplace: the temporary name
+  bool forWrite = false;
+};
+
+inline void IoCheck(int code) {
+  if (code != 0) Halt(code);
+}
+
+int FOpenRead(DosFile& f, const std::string& path);
+int FOpenAppend(DosFile& f, const std::string& path);  // 2 when the file does not exist
+int FCreate(DosFile& f, const std::string& path);      // create or truncate in place
+int FCreateExclusive(DosFile& f, const std::string& path);  // fails if the name exists (no link is followed)
+// Creates a temporary file beside `path`; FCommit flushes it to disk and renames it over `path`.
+int FCreateReplace(DosFile& f, const std::string& path);
+// Reads exactly n bytes; a short read gives rtDiskRead (100) and `got` tells how many came.
+int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
+int FWrite(DosFile& f, const void* buf, size_t n);
+int FSeek(DosFile& f, uint64_t pos);
+int FClose(DosFile& f);
+int FCommit(DosFile& f, bool sync = true);  // for FCreateReplace: flush, close, rename
+void FAbandon(DosFile& f);                  // closes and removes a temporary that was not committed
+int FErase(const std::string& path);
+bool FExists(const std::string& path);
+
+// Fault seam for tests: the k-th file operation of the given kind from now (1-based) fails with
+// `code`. Kinds count separately. k = 0 turns the fault off.
+enum class FileOp { Create, Write, Flush, Rename, Close, Read, Open };
+void FileFaultAt(FileOp op, int k, int code);
+void FileFaultsOff();
+
+// ---------------------------------------------------------------------------------------------
+// Heap bounds, in bytes: the region the allocator has taken from the system and the part of it in
+// use. Used by the heap indicator.
+struct HeapBounds {
+  double start = 0, top = 0, end = 0;
+};
+HeapBounds GetHeapBounds();

@@ -1,0 +1,123 @@
+#pragma once
+// Quarlin, the UI runtime library: graphics start-up with the fixed palette, the dated log and the
+// shutdown handler; the software mouse cursor, the 81 event areas and the polling call KeyIn; the
+// 8 x 16 bitmap font with colour escapes and the number format ValToStr; the status indicators
+// (clock, key lamps, heap indicator, trail animation); the one-line string entry.
+//
+// All texts are code page 866 byte strings. Program-wide state lives in the record `ql`; only this
+// library writes it (tests reset it by assigning a fresh QuarlinState).
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime.h"
+
+constexpr int LenStr = 42;
+constexpr int NumEventMouse = 80;
+constexpr int MouseSizeX = 16, MouseSizeY = 16;
+constexpr int OutWaitState = 19;
+constexpr int LenSnake = 100;
+// Build setting: 8 in the default build (kelmo), 1 in the alternative build (kelmo1). Defined in
+// quarlin/mouse_scale.cpp, which each executable compiles with its own value.
+extern const int MouseScale;
+
+// A length-prefixed string of at most 42 characters, laid out as in the files: length byte, then
+// 42 character bytes.
+struct TStr {
+  uint8_t len = 0;
+  uint8_t ch[LenStr] = {};
+  std::string str() const;               // the characters 1..len (len cut to 42)
+  static TStr of(const std::string& s);  // cut to 42 characters
+};
+
+using MouseCursorType = void (*)();
+using FullingTimeType = void (*)();
+using TFont = uint8_t[256][16];
+
+struct TMouseAreaEntry {
+  uint16_t x1 = 0xFFFF, y1 = 0xFFFF, x2 = 0xFFFF, y2 = 0xFFFF;
+  MouseCursorType curs = nullptr;  // nullptr stands for StandartMouseCursor
+};
+
+struct QuarlinState {
+  // start-up, log and shutdown
+  ExitProcType OldExitProc = nullptr;
+  TFont FontArray = {};
+  int gd = 0, gm = 0;
+  // mouse and event areas
+  TMouseAreaEntry MouseArea[NumEventMouse + 1];
+  uint16_t MouseX = 100, MouseY = 100;
+  uint16_t ButtonMouse = 0;
+  bool NoMouse = true;  // true while the cursor picture is on the screen
+  std::string CursorSpace;
+  uint16_t CursorSpaceSize = 0;
+  MouseCursorType MouseCursor = nullptr;  // nullptr: StandartMouseCursor
+  FullingTimeType FullingTime = nullptr;  // nullptr: StandartFullingTime
+  uint16_t KeyInResult = 0;
+  uint16_t ax = 0, ay = 0;  // of MouseSet
+  // text
+  uint16_t XCoordIntroFont = 0, YCoordIntroFont = 0;
+  bool MessageMode = false;
+  bool cl = false;  // of charout: a colour escape byte was seen
+  // indicators
+  uint8_t as = 0;
+  float oldsec = 0, oldmin = 0, oldhour = 0;
+  uint8_t oldkey = 0;
+  int32_t WaitStateArr[31] = {};
+  float SnakeX[LenSnake + 1] = {}, SnakeY[LenSnake + 1] = {};
+  float velx = 1.0f, vely = 1.0f, velc = 0.0f, snakeCl = 15.0f;
+  // string entry
+  uint8_t poz = 42;
+};
+extern QuarlinState ql;
+
+inline uint8_t KeyInRes(int i) { return i == 0 ? (ql.KeyInResult & 0xFF) : (ql.KeyInResult >> 8); }
+
+// ---- Start-up, log, shutdown -------------------------------------------------------------
+void InitQuarlin();
+void addlog(const std::string& s, uint16_t h);  // s in code page 866
+void ShutDown();
+void setRGB(uint8_t a, uint8_t b, uint8_t c);
+uint8_t GetCMOS(uint8_t reg);
+// Where the library finds its data files (font, driver): the current directory first for the font,
+// then this directory.
+std::string DataDir();
+
+// ---- Mouse and event areas ----------------------------------------------------------------
+void SetMouseEvent(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t n, uint8_t c1,
+                   const std::string& text, MouseCursorType curs);
+bool MouseEvent(uint8_t n);
+void KeyIn();
+void MouseOn();
+void MouseOff();
+void MouseSet();
+void StandartMouseCursor();
+void StandartFullingTime();
+void MouseGet(uint16_t& x1, uint16_t& y1);
+void MouseDraw();
+void SwapG(int16_t& a, int16_t& b);
+void SetMouseCursor(MouseCursorType c);  // the default cursor outside all areas
+void SetFullingTime(FullingTimeType f);
+void ClearKeyInResult();                  // KeyInResult := 0
+
+// ---- Bitmap-font text and values ----------------------------------------------------------
+void charout(uint8_t c);
+void TextOutIntroFont(const std::string& t);
+void TextOutIntroFontXY(int16_t x, int16_t y, const std::string& t);
+void TextOutIntroFontXYPS(int16_t x1, int16_t x2, int16_t y1, const std::string& text);
+void ValueOutIntroFont(float v, uint8_t cif);
+std::string ValToStr(float v, uint8_t n);
+void MessageOut(int16_t x, int16_t y, const std::string& s);
+void SetMessageMode(bool on);
+// Colour escape: "\xFF" followed by the digit d.
+inline std::string Esc(char d) { return std::string("\xFF") + d; }
+
+// ---- Status indicators --------------------------------------------------------------------
+bool TestWaitState(uint8_t x);
+void Calculation();
+void Clock();
+void CtrlKey();
+void StatusMemory();
+void snake();
+
+// ---- String entry -------------------------------------------------------------------------
+bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn);

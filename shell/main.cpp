@@ -1,0 +1,21 @@
+// Program entry: the library's start-up, the editor, and the single catch that turns every end of
+// the program (normal, Halt with a code, a run-time error) into one pass through the exit chain.
+#include <new>
+
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  int code = 0;
+  try {
+    InitQuarlin();
+    KelmoMain();
+  } catch (const RunError& e) {
+    code = e.code;
+  } catch (const std::bad_alloc&) {
+    code = rtHeapOverflow;
+  }
+  return RunExitProcs(code);
+}

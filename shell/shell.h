@@ -1,0 +1,58 @@
+#pragma once
+// The editor shell: start-up and screen layout, the main loop with its view commands, the detail
+// panel and the cursor icons, the editing commands (with the interactive rubber band, group move
+// and pad search), and loading and saving the scheme with their messages.
+// Only the shell writes `sh`; tests reset it by assigning a fresh ShellState.
+#include <cstdint>
+
+#include "quarlin/quarlin.h"
+
+struct ShellState {
+  int32_t timer = 0;          // tick count at the start of the post-event pause
+  uint16_t TopDet = 0;        // first detail shown in the panel
+  uint16_t SelectDet = 0xFFFF;  // detail whose button the cursor box overlaps
+  TStr s;                     // edit buffer of the comment entry
+};
+extern ShellState sh;
+
+// ---- Start-up, layout, main loop (shell/kelmo.cpp, shell/loop.cpp) -------------------------
+void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end
+void RegisterLayout();
+void MainLoop();
+
+// ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
+void Load();
+void Save();
+
+// ---- Detail panel and cursor icons (shell/panel.cpp) ---------------------------------------
+void OutDetButton();
+void LeftArrowCurs();
+void RightArrowCurs();
+void DownArrowCurs();
+void UpArrowCurs();
+void ExitCurs();
+void PrintCurs();
+void DiskCurs();
+void DetCurs();
+void ResizeCurs();
+void MoveCurs();
+void DoublePinCurs();
+void DoubleFirstPinCurs();
+void Side0Curs();
+void Side1Curs();
+void XMirrorCurs();
+
+// ---- Pad search, rubber band, group operations (shell/edit.cpp) ----------------------------
+uint16_t SearchNearPin();
+bool Region(int16_t& ax, int16_t& ay, int16_t& bx, int16_t& by);
+void SelGroup();
+void NewDet();
+void MoveGroup();
+
+// ---- Editing commands, called by the main loop at their places in its dispatch -------------
+void UpdateNearPin();            // step 5: NearPin := SearchNearPin
+void ShiftTest();                // idle poll: MoveGroup while a Shift key is held
+void LeftEditCommands();         // detail selection; pad drag or new pad
+void EditButtonCommand(int area);  // areas 14..20 (mirror all, pad kinds)
+void RightEditCommands();        // group selection or track; comment entry
+void KeyEditCommand();           // "p", "1".."8", space, "l", "d", "r", "m", E0h

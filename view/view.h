@@ -1,0 +1,57 @@
+#pragma once
+// The board view: the view state (origin, scale, grid, side visibility, detail filling, the work
+// rectangle), the millimetre-to-pixel transform and the cursor's grid position, the drawing
+// primitives, the composition of the work area (OutScreen and friends) and raster printing to a
+// PCL job. Only this module writes `vw`; tests reset it by assigning a fresh ViewState.
+#include <cstdint>
+#include <string>
+
+constexpr int x1work = 40, y1work = 40;
+constexpr float StepXMove = 2.5f, StepYMove = 2.5f, MaxStepGrid = 2.5f;
+
+struct ViewState {
+  float TopX = 0, TopY = 0;
+  float PixPerMMX = 10.0f, PixPerMMY = 10.0f;
+  float StepGrid = 1.25f;
+  uint16_t x2work = 0, y2work = 0;
+  bool VisualF = true, VisualS = true;
+  bool DetFill = false;
+  float mX = 0, mY = 0;
+  // print job
+  bool aVisualF = false, aVisualS = false;
+};
+extern ViewState vw;
+
+// ---- View state changes (the commands of the main loop and loading call these) ------------
+void SetWorkRect(uint16_t x2, uint16_t y2);
+void SetOrigin(float x, float y);
+void SetScale(float ppmmX, float ppmmY);
+void SetStepGrid(float s);
+void SetVisual(bool f, bool s);
+void SetDetFill(bool on);
+
+// ---- Transform and primitives --------------------------------------------------------------
+// Pixel offset inside the work rectangle; far off-screen values are clamped to a safe range that
+// never changes a visible pixel (the primitives clip in board space before drawing).
+int ph2virtX(float x);
+int ph2virtY(float y);
+void CoordTest();
+void lineW(int x1, int y1, int x2, int y2);
+void Line1(float x1, float y1, float x2, float y2);
+void Circle1(float x, float y, float r, bool Fill);
+void BarPin(float x, float y, float s);
+void BarDet(float x1, float y1, float x2, float y2, bool mode);
+void FloodPixel(float x, float y, uint8_t c);
+bool MouseInArea();
+void MouseInAreaCalc();
+
+// ---- Rendering -----------------------------------------------------------------------------
+void OutScreen();
+void DetOut(uint16_t n, bool mode);
+void GeomOut();
+void Ramka(int x1, int y1, int x2, int y2);
+
+// ---- Printing --------------------------------------------------------------------------------
+// Print the scheme into the open job file (see the .cpp); PrintJob is the Print button's command:
+// "lp.prn" in the current directory with both sides shown, "kelmo.tmp" as the row store.
+void PrintJob();
