@@ -76,6 +76,7 @@ void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins);
 void MovePin(uint16_t n, float x, float y);
 void SetPinKind(uint16_t n, uint8_t kind);
 void SetGroupFlag(uint16_t n, bool on);  // bit 0 of PinSt; other bits kept
+void SetDetRem(uint16_t n, const TStr& rem);  // the comment of detail n
 
 // ---- Files --------------------------------------------------------------------------------
 // Name + ".pin" / ".lin" / ".det".

@@ -1,0 +1,9 @@
+// Detail comments, edited from the detail list.
+#include "board/board.h"
+
+void SetDetRem(uint16_t n, const TStr& rem) {
+  if (n >= DetCount()) return;
+  TStr r = rem;
+  if (r.len > LenStr) r.len = LenStr;
+  bd.det[n].rem = r;
+}
