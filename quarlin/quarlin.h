@@ -83,6 +83,9 @@ uint8_t GetCMOS(uint8_t reg);
 std::string DataDir();
 
 // ---- Mouse and event areas ----------------------------------------------------------------
+// Start-up step of InitQuarlin: detects the driver, sets its range, saves the block under the
+// cursor and clears the event-area table.
+void MouseStartup();
 void SetMouseEvent(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t n, uint8_t c1,
                    const std::string& text, MouseCursorType curs);
 bool MouseEvent(uint8_t n);
