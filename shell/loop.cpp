@@ -1,0 +1,160 @@
+// The main loop: one cycle per input event. Redraw, wait for the button to be released, poll the
+// input (with the hover highlight, the coordinate read-out and the Shift group move), pause one
+// clock tick, update the cursor's grid position and the pad under it, then dispatch the
+// left-button, right-button and key commands, and end on Esc or on input over Exit.
+//
+// The view commands (scrolling, zoom, grid, sides, detail filling, detail-list paging, Save) are
+// here; the editing commands are called at their places in the dispatch.
+#include <cstdint>
+#include <string>
+
+#include "board/board.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "quarlin/quarlin.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr float kBigStep = 12.5f;  // scroll step of the right button, mm
+constexpr uint16_t kDetStep = 6;   // detail-list step: two rows of three buttons
+
+bool ButtonHeld() { return ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 7) != 0; }
+
+// 1. The work area, the detail panel and the message strip.
+void Redraw() {
+  MouseOff();
+  OutScreen();
+  OutDetButton();
+  SetFillStyle(SolidFill, 0);
+  Bar(20, GetMaxY() - 110, GetMaxX() - 350, GetMaxY() - 94);
+  MouseOn();
+}
+
+// 2. Over the scroll bars and the detail-list arrows a held button repeats once per cycle; over
+// anything else the cycle waits until the button is let go.
+void ReleaseWait() {
+  for (uint8_t a : {0, 1, 2, 3, 12, 13}) {
+    if (MouseEvent(a)) return;
+  }
+  while (ButtonHeld()) KeyIn();
+}
+
+// Highlights the detail whose button the cursor is over and shows its comment.
+void Hover() {
+  sh.SelectDet = 0xFFFF;
+  for (int a = 30; a <= NumEventMouse; ++a) {
+    if (!MouseEvent(static_cast<uint8_t>(a))) continue;
+    sh.SelectDet = ToWord(a - 30 + sh.TopDet);
+    const int M = GetMaxColor();
+    SetLineStyle(SolidLn, 0, ThickWidth);
+    SetColor(M - 4);
+    DetOut(sh.SelectDet, false);
+    SetColor(0);
+    DetOut(sh.SelectDet, false);
+    SetLineStyle(DottedLn, 0, NormWidth);
+    SetColor(M / 2);
+    DetOut(sh.SelectDet, false);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    TextOutIntroFontXY(20, ToInt(GetMaxY() - 110), Esc('1') + bd.det[sh.SelectDet].rem.str());
+    SetFillStyle(SolidFill, 0);
+    Bar(ql.XCoordIntroFont, GetMaxY() - 110, GetMaxX() - 350, GetMaxY() - 94);
+    return;
+  }
+}
+
+// The cursor's board position (not snapped) and the board size on the read-out line.
+void CoordinateReadout() {
+  const long double x =
+      static_cast<long double>(static_cast<int>(ql.MouseX) - 40) / vw.PixPerMMX + vw.TopX;
+  const long double y =
+      static_cast<long double>(static_cast<int>(ql.MouseY) - 40) / vw.PixPerMMY + vw.TopY;
+  TextOutIntroFontXY(20, ToInt(GetMaxY() - 38),
+                     Esc('2') + ValToStr(static_cast<float>(x), 5) + " " + Esc('3') + "x" +
+                         Esc('2') + " " + ValToStr(static_cast<float>(y), 5) + " ");
+  GeomOut();
+}
+
+// 3. Poll until a key arrives or a button is held.
+void IdlePoll() {
+  do {
+    KeyIn();
+    Hover();
+    if (MouseEvent(21)) CoordinateReadout();
+    ShiftTest();
+  } while (ql.KeyInResult == 0 && !ButtonHeld());
+}
+
+// 4. Wait for the next clock tick (a change of the count, also its return to 0 at midnight).
+void TickPause() {
+  sh.timer = static_cast<int32_t>(MemL(0x0000, 0x046C));
+  while (static_cast<int32_t>(MemL(0x0000, 0x046C)) == sh.timer) {
+  }
+}
+
+void Zoom(float factor) { SetScale(vw.PixPerMMX * factor, vw.PixPerMMY * factor); }
+
+void LeftCommands() {
+  LeftEditCommands();  // detail selection; pad drag or new pad
+  if (MouseEvent(0) && vw.TopX >= StepXMove) SetOrigin(vw.TopX - StepXMove, vw.TopY);
+  if (MouseEvent(1)) SetOrigin(vw.TopX + StepXMove, vw.TopY);
+  if (MouseEvent(2) && vw.TopY >= StepYMove) SetOrigin(vw.TopX, vw.TopY - StepYMove);
+  if (MouseEvent(3)) SetOrigin(vw.TopX, vw.TopY + StepYMove);
+  if (MouseEvent(6)) Save();
+  if (MouseEvent(7)) PrintJob();
+  if (MouseEvent(8)) Zoom(2.0f);
+  if (MouseEvent(9)) SetDetFill(!vw.DetFill);
+  if (MouseEvent(10)) SetStepGrid(MaxStepGrid);
+  if (MouseEvent(11)) SetStepGrid(1.25f);
+  if (MouseEvent(12)) sh.TopDet = sh.TopDet > kDetStep ? sh.TopDet - kDetStep : 0;
+  if (MouseEvent(13)) {
+    sh.TopDet = sh.TopDet + kDetStep < bd.RealMaxDet ? sh.TopDet + kDetStep : bd.RealMaxDet;
+  }
+  for (uint8_t a = 14; a <= 20; ++a) {  // mirror all pads; pad kinds
+    if (MouseEvent(a)) EditButtonCommand(a);
+  }
+}
+
+void RightCommands() {
+  if (MouseEvent(0) && vw.TopX >= kBigStep) SetOrigin(vw.TopX - kBigStep, vw.TopY);
+  if (MouseEvent(1)) SetOrigin(vw.TopX + kBigStep, vw.TopY);
+  if (MouseEvent(2) && vw.TopY >= kBigStep) SetOrigin(vw.TopX, vw.TopY - kBigStep);
+  if (MouseEvent(3)) SetOrigin(vw.TopX, vw.TopY + kBigStep);
+  if (MouseEvent(8)) Zoom(0.5f);
+  if (MouseEvent(17)) SetVisual(!vw.VisualF, vw.VisualS);
+  if (MouseEvent(18)) SetVisual(vw.VisualF, !vw.VisualS);
+  RightEditCommands();  // group selection or track; comment entry
+}
+
+bool IsEditKey(uint8_t k) {
+  return k == 'p' || (k >= '1' && k <= '8') || k == ' ' || k == 'l' || k == 'd' || k == 'r' ||
+         k == 'm' || k == 0xE0;
+}
+
+void KeyCommand() {
+  const uint8_t k = KeyInRes(0);
+  if (k == 's') {
+    Save();
+  } else if (IsEditKey(k)) {
+    KeyEditCommand();
+  }
+}
+
+}  // namespace
+
+void MainLoop() {
+  for (;;) {
+    Redraw();
+    ReleaseWait();
+    IdlePoll();
+    TickPause();
+    MouseSet();
+    MouseInAreaCalc();
+    UpdateNearPin();
+    if (ql.ButtonMouse == 1) LeftCommands();
+    if (ql.ButtonMouse == 2) RightCommands();
+    KeyCommand();
+    if (KeyInRes(0) == 0x1B || MouseEvent(4)) return;
+  }
+}
