@@ -49,6 +49,7 @@ struct BoardState {
   TStr Name;
   TOncePin oPin;
   TOnceLines oLines;
+  std::string DetFault;  // why the last ReadDetFile failed, code page 866 ("" when it did not)
 };
 extern BoardState bd;
 

@@ -1,0 +1,161 @@
+// The scheme in memory: the arrays with their sentinels, the list primitives, the bounding box and
+// the direct edits of one pad.
+#include "board/board.h"
+
+#include <cmath>
+
+BoardState bd;
+
+// ---- Model --------------------------------------------------------------------------------
+
+void EmptyModel() {
+  bd.det[0].pin[0] = NoPin;
+  bd.lines[0].p = 0;
+  bd.pin[0].p = 0;
+}
+
+int PinCount() {
+  int i = 0;
+  while (bd.pin[i].p != 0) ++i;
+  return i;
+}
+
+int LineCount() {
+  int i = 0;
+  while (bd.lines[i].p != 0) ++i;
+  return i;
+}
+
+int DetCount() {
+  int i = 0;
+  while (bd.det[i].pin[0] != NoPin) ++i;
+  return i;
+}
+
+void CountDetails() { bd.RealMaxDet = ToWord(DetCount()); }
+
+void SetName(const std::string& s) { bd.Name = TStr::of(s); }
+void SetSelectPin(uint16_t n) { bd.SelectPin = n; }
+void SetNearPin(uint16_t n) { bd.NearPin = n; }
+
+bool IsPin(uint16_t n) {
+  // Scan at most up to n: an index far behind the sentinel is answered without walking the list.
+  for (int i = 0; i <= MaxPin; ++i) {
+    if (bd.pin[i].p == 0) return false;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+// ---- List primitives ----------------------------------------------------------------------
+
+void DelDet(uint16_t n) {
+  if (n >= DetCount()) return;
+  long i = n;
+  do {
+    bd.det[i] = bd.det[i + 1];
+    ++i;
+  } while (bd.det[i - 1].pin[0] != NoPin);
+}
+
+void DelLine(uint16_t n) {
+  if (n >= LineCount()) return;
+  long i = n;
+  do {
+    bd.lines[i] = bd.lines[i + 1];
+    ++i;
+  } while (bd.lines[i - 1].p != 0);
+}
+
+bool AddPin(TOncePin p) {
+  if (p.p == 0) return false;
+  const int i = PinCount();
+  if (i >= MaxPin) return false;  // the last slot is the sentinel's
+  bd.pin[i] = p;
+  bd.PinSt[i] = 0;
+  bd.pin[i + 1].p = 0;
+  return true;
+}
+
+bool AddLine(TOnceLines l) {
+  if (l.p == 0) return false;
+  const int i = LineCount();
+  if (i >= MaxLines) return false;
+  bd.lines[i] = l;
+  bd.lines[i + 1].p = 0;
+  return true;
+}
+
+void DelPin(uint16_t n) {
+  if (n >= PinCount()) return;
+  const int nd = DetCount();
+  // A pad that belongs to a detail stays.
+  for (int d = 0; d < nd; ++d) {
+    for (int j = 0; j <= MaxPinD && bd.det[d].pin[j] != NoPin; ++j) {
+      if (bd.det[d].pin[j] == n) return;
+    }
+  }
+  for (int d = 0; d < nd; ++d) {
+    for (int j = 0; j <= MaxPinD && bd.det[d].pin[j] != NoPin; ++j) {
+      if (bd.det[d].pin[j] > n) --bd.det[d].pin[j];
+    }
+  }
+  for (long i = 0; bd.lines[i].p != 0;) {
+    TOnceLines& l = bd.lines[i];
+    if (l.p1 == n || l.p2 == n) {
+      DelLine(static_cast<uint16_t>(i));
+      continue;
+    }
+    if (l.p1 > n) --l.p1;
+    if (l.p2 > n) --l.p2;
+    ++i;
+  }
+  long i = n;
+  do {
+    bd.pin[i] = bd.pin[i + 1];
+    bd.PinSt[i] = bd.PinSt[i + 1];
+    ++i;
+  } while (bd.pin[i - 1].p != 0);
+}
+
+void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins) {
+  x1 = 1.0E10f;
+  x2 = -1.0E10f;
+  y1 = 1.0E10f;
+  y2 = -1.0E10f;
+  for (long i = 0; bd.pin[i].p != 0; ++i) {
+    if (!AllPins && (bd.PinSt[i] & 1) == 0) continue;
+    const TOncePin& p = bd.pin[i];
+    if (p.x > x2) x2 = p.x;
+    if (p.x < x1) x1 = p.x;
+    if (p.y > y2) y2 = p.y;
+    if (p.y < y1) y1 = p.y;
+  }
+}
+
+// ---- Direct edits -------------------------------------------------------------------------
+
+void MovePin(uint16_t n, float x, float y) {
+  if (!IsPin(n)) return;
+  bd.pin[n].x = x;
+  bd.pin[n].y = y;
+}
+
+void SetPinKind(uint16_t n, uint8_t kind) {
+  if (kind == 0 || !IsPin(n)) return;  // kind 0 would cut the pad list here
+  bd.pin[n].p = kind;
+}
+
+void SetGroupFlag(uint16_t n, bool on) {
+  if (!IsPin(n)) return;
+  bd.PinSt[n] = static_cast<uint8_t>((bd.PinSt[n] & 0xFE) | (on ? 1 : 0));
+}
+
+double RoundEven(double v) {
+  if (!std::isfinite(v)) return v;
+  const double f = std::floor(v);
+  const double frac = v - f;  // exact for every finite double
+  if (frac > 0.5) return f + 1.0;
+  if (frac < 0.5) return f;
+  return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+}

@@ -1,0 +1,259 @@
+// The three record files of a scheme: pads (9 bytes a record), tracks (5 bytes) and details
+// (125 bytes), little-endian, each ended by its sentinel record; and the older 85-byte detail
+// layout, read only. Records are packed and unpacked byte by byte.
+//
+// A damaged file is rejected when it is read, with a message on the console and a fatal log line
+// naming the file, the record (its index, counted from 0, and its byte offset) and the fault:
+//   201 (Range check): more records before the sentinel than the array holds, a pad index at or
+//       behind the number of pads, a pad list without its terminator;
+//   106 (Invalid numeric format): a pad coordinate that is not a finite number.
+// In the current detail layout such a fault counts as a failed read of that layout, so the old
+// layout is tried next: an old file read as 125-byte records may reach a record that happens to
+// begin with FFFFh, but the records before it then list comment bytes as pad numbers. When the
+// old-layout read finds a fault too, the file is rejected with both faults named.
+// A comment length above 42 is read as 42. Pad kinds and track codes are not checked.
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace {
+
+constexpr size_t kPinRec = 9, kLineRec = 5, kDetRec = 125, kOldPins = 21, kOldDetRec = 85;
+
+uint16_t GetW(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+void PutW(std::vector<uint8_t>& o, uint16_t v) {
+  o.push_back(static_cast<uint8_t>(v & 0xFF));
+  o.push_back(static_cast<uint8_t>(v >> 8));
+}
+float GetF(const uint8_t* b) {
+  const uint32_t u = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return std::bit_cast<float>(u);
+}
+void PutF(std::vector<uint8_t>& o, float f) {
+  const uint32_t u = std::bit_cast<uint32_t>(f);
+  for (int s = 0; s < 32; s += 8) o.push_back(static_cast<uint8_t>(u >> s));
+}
+
+// Reads the length byte and 42 characters of a comment.
+TStr GetRem(const uint8_t* b) {
+  TStr r;
+  r.len = b[0] > LenStr ? static_cast<uint8_t>(LenStr) : b[0];
+  for (int k = 0; k < LenStr; ++k) r.ch[k] = b[1 + k];
+  return r;
+}
+
+// Closes a file that is still open when its reader leaves, also by a run-time error.
+struct Closer {
+  DosFile& f;
+  ~Closer() {
+    if (f.fd >= 0) (void)FClose(f);
+  }
+};
+
+std::string Num(long v) { return std::to_string(v); }
+
+std::string Where(const std::string& file, long rec, size_t size) {
+  return Cp866("Ошибка файла ") + file + Cp866(", запись ") + Num(rec) + Cp866(" (смещение ") +
+         Num(rec * static_cast<long>(size)) + "): ";
+}
+
+[[noreturn]] void Reject(const std::string& msg, int code) {
+  ConsoleWriteLn(msg);
+  addlog(msg, static_cast<uint16_t>(code));
+  Halt(code);  // addlog has ended the program already
+}
+
+std::string TooMany(long cap) {
+  return Cp866("больше ") + Num(cap) + Cp866(" записей до завершающей. ");
+}
+std::string BadIndex(uint16_t v, int np) {
+  return Cp866("номер площадки ") + Num(v) + Cp866(" вне списка площадок (их ") + Num(np) + "). ";
+}
+std::string NoEnd(int entries) {
+  return Cp866("нет конца списка площадок (FFFFh) среди ") + Num(entries) + Cp866(" номеров. ");
+}
+
+// The first fault of a pad list of `entries` entries: "" when it is sound.
+std::string CheckPadList(const uint16_t* pins, int entries, int np) {
+  for (int j = 0; j < entries; ++j) {
+    if (pins[j] == NoPin) return "";
+    if (pins[j] >= np) return BadIndex(pins[j], np);
+  }
+  return NoEnd(entries);
+}
+
+}  // namespace
+
+std::string PinFileName() { return bd.Name.str() + ".pin"; }
+std::string LinFileName() { return bd.Name.str() + ".lin"; }
+std::string DetFileName() { return bd.Name.str() + ".det"; }
+
+bool ReadPinFile(float& minX, float& minY) {
+  DosFile f;
+  const std::string name = PinFileName();
+  if (FOpenRead(f, name) != 0) {
+    EmptyModel();
+    return false;
+  }
+  Closer c{f};
+  minX = minY = 1000.0f;
+  for (long i = 0;; ++i) {
+    uint8_t b[kPinRec];
+    IoCheck(FRead(f, b, kPinRec));
+    TOncePin r;
+    r.x = GetF(b);
+    r.y = GetF(b + 4);
+    r.p = b[8];
+    if (r.p != 0) {
+      if (i >= MaxPin) Reject(Where(name, i, kPinRec) + TooMany(MaxPin), rtRangeCheck);
+      if (!std::isfinite(r.x) || !std::isfinite(r.y))
+        Reject(Where(name, i, kPinRec) + Cp866("координата не является конечным числом. "),
+               rtInvalidNumeric);
+    }
+    bd.pin[i] = r;
+    if (r.p == 0) break;
+    if (minX > r.x) minX = r.x;
+    if (minY > r.y) minY = r.y;
+  }
+  IoCheck(FClose(f));
+  return true;
+}
+
+float SnapOrigin(float v) {
+  if (v == 1000.0f) return 0.0f;
+  return static_cast<float>(2.5 * RoundEven(static_cast<double>(v) / 2.5));
+}
+
+void ReadLinFile() {
+  DosFile f;
+  const std::string name = LinFileName();
+  IoCheck(FOpenRead(f, name));
+  Closer c{f};
+  const int np = PinCount();
+  for (long i = 0;; ++i) {
+    uint8_t b[kLineRec];
+    IoCheck(FRead(f, b, kLineRec));
+    TOnceLines r;
+    r.p1 = GetW(b);
+    r.p2 = GetW(b + 2);
+    r.p = b[4];
+    if (r.p != 0) {
+      if (i >= MaxLines) Reject(Where(name, i, kLineRec) + TooMany(MaxLines), rtRangeCheck);
+      if (r.p1 >= np) Reject(Where(name, i, kLineRec) + BadIndex(r.p1, np), rtRangeCheck);
+      if (r.p2 >= np) Reject(Where(name, i, kLineRec) + BadIndex(r.p2, np), rtRangeCheck);
+    }
+    bd.lines[i] = r;
+    if (r.p == 0) break;
+  }
+  IoCheck(FClose(f));
+}
+
+bool ReadDetFile() {
+  bd.DetFault.clear();
+  DosFile f;
+  const std::string name = DetFileName();
+  auto fail = [&](const std::string& why) {
+    bd.DetFault = why;
+    bd.det[0].pin[0] = NoPin;
+    return false;
+  };
+  if (const int code = FOpenRead(f, name); code != 0)
+    return fail(Cp866("файл не открывается, код ") + Num(code) + ". ");
+  Closer c{f};
+  const int np = PinCount();
+  for (long i = 0;; ++i) {
+    uint8_t b[kDetRec];
+    if (FRead(f, b, kDetRec) != 0)
+      return fail(Where(name, i, kDetRec) + Cp866("файл кончается внутри записи. "));
+    TOnceDet r;
+    for (int j = 0; j <= MaxPinD; ++j) r.pin[j] = GetW(b + 2 * j);
+    r.rem = GetRem(b + 2 * (MaxPinD + 1));
+    if (r.pin[0] != NoPin) {
+      if (i >= MaxDet) return fail(Where(name, i, kDetRec) + TooMany(MaxDet));
+      if (std::string why = CheckPadList(r.pin, MaxPinD + 1, np); !why.empty())
+        return fail(Where(name, i, kDetRec) + why);
+    }
+    bd.det[i] = r;
+    if (r.pin[0] == NoPin) break;
+  }
+  if (FClose(f) != 0) return fail(Cp866("ошибка закрытия. "));
+  return true;
+}
+
+void ReadOldDetFile() {
+  DosFile f;
+  const std::string name = DetFileName();
+  IoCheck(FOpenRead(f, name));
+  Closer c{f};
+  const int np = PinCount();
+  auto reject = [&](long i, const std::string& why) {
+    std::string msg = Where(name, i, kOldDetRec) + Cp866("старый формат: ") + why;
+    if (!bd.DetFault.empty()) msg += Cp866("Текущий формат: ") + bd.DetFault;
+    Reject(msg, rtRangeCheck);
+  };
+  for (long i = 0;; ++i) {
+    uint8_t b[kOldDetRec];
+    IoCheck(FRead(f, b, 2 * kOldPins));
+    IoCheck(FRead(f, b + 2 * kOldPins, 1 + LenStr));
+    TOnceDet r;
+    for (size_t j = 0; j <= MaxPinD; ++j) r.pin[j] = j < kOldPins ? GetW(b + 2 * j) : NoPin;
+    r.rem = GetRem(b + 2 * kOldPins);
+    if (r.pin[0] != NoPin) {
+      if (i >= MaxDet) reject(i, TooMany(MaxDet));
+      if (std::string why = CheckPadList(r.pin, kOldPins, np); !why.empty()) reject(i, why);
+    }
+    bd.det[i] = r;
+    if (r.pin[0] == NoPin) break;
+  }
+  IoCheck(FClose(f));
+}
+
+void WriteSchemeFiles() {
+  std::vector<uint8_t> data[3];
+  for (long i = 0;; ++i) {
+    const TOncePin& p = bd.pin[i];
+    PutF(data[0], p.x);
+    PutF(data[0], p.y);
+    data[0].push_back(p.p);
+    if (p.p == 0) break;
+  }
+  for (long i = 0;; ++i) {
+    const TOnceLines& l = bd.lines[i];
+    PutW(data[1], l.p1);
+    PutW(data[1], l.p2);
+    data[1].push_back(l.p);
+    if (l.p == 0) break;
+  }
+  for (long i = 0;; ++i) {
+    const TOnceDet& d = bd.det[i];
+    for (int j = 0; j <= MaxPinD; ++j) PutW(data[2], d.pin[j]);
+    data[2].push_back(d.rem.len);
+    data[2].insert(data[2].end(), d.rem.ch, d.rem.ch + LenStr);
+    if (d.pin[0] == NoPin) break;
+  }
+
+  // All three are written and flushed under temporary names before the first one replaces its old
+  // file, so the old files stay whole on any failure up to then, and the renames follow each other.
+  const std::string names[3] = {PinFileName(), LinFileName(), DetFileName()};
+  DosFile f[3];
+  int code = 0;
+  for (int k = 0; k < 3 && code == 0; ++k) {
+    code = FCreateReplace(f[k], names[k]);
+    if (code == 0) code = FWrite(f[k], data[k].data(), data[k].size());
+  }
+  for (int k = 0; k < 3 && code == 0; ++k) {
+    if (::fsync(f[k].fd) != 0 && errno != EINVAL && errno != EROFS) code = rtDiskWrite;
+  }
+  for (int k = 0; k < 3 && code == 0; ++k) code = FCommit(f[k], k == 2);
+  if (code != 0) {
+    for (DosFile& x : f) FAbandon(x);
+    Halt(code);
+  }
+}
