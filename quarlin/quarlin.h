@@ -43,6 +43,7 @@ struct QuarlinState {
   ExitProcType OldExitProc = nullptr;
   TFont FontArray = {};
   int gd = 0, gm = 0;
+  std::string DataDirOverride;  // when not empty, DataDir() answers this (tests)
   // mouse and event areas
   TMouseAreaEntry MouseArea[NumEventMouse + 1];
   uint16_t MouseX = 100, MouseY = 100;

@@ -1,0 +1,81 @@
+// The one-line text editor: a heading, then a field of up to 42 characters edited with the cursor
+// keys, Backspace, Delete and printable characters until Enter confirms or Esc cancels. The cursor
+// position ql.poz survives between calls. Characters are code page 866 bytes, kept as they come.
+#include <string>
+
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"
+
+bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn) {
+  std::string data = Bdata.str();
+  bool correct = false;
+  const int m = GetMaxColor();
+
+  TextOutIntroFontXY(ToInt(xn), ToInt(yn), head);
+  xn = ql.XCoordIntroFont;
+  yn = ql.YCoordIntroFont;
+
+  const size_t marker = data.find('\x01');
+  if (marker != std::string::npos) {
+    ql.poz = static_cast<uint8_t>(marker + 1);
+    data.erase(marker, 1);
+  }
+  if (ql.poz > data.size()) ql.poz = static_cast<uint8_t>(data.size());
+
+  uint8_t ch = 0;
+  do {
+    SetColor(correct ? m - 1 : m - 4);
+    TextOutIntroFontXY(ToInt(xn), ToInt(yn), data);
+    for (size_t i = data.size(); i <= LenStr; ++i) TextOutIntroFont(" ");
+    SetFillStyle(SolidFill, m);
+    const long cx = xn + 8L * ql.poz;
+    Bar(ToInt(cx), ToInt(yn + 13L), ToInt(cx + 7), ToInt(yn + 15L));
+
+    do {
+      KeyIn();
+    } while (ql.KeyInResult == 0);
+    ch = KeyInRes(0);
+    const uint8_t scan = KeyInRes(1);
+
+    if (ch == 0x00 || (ch == 0xE0 && scan != 0)) {
+      switch (scan) {
+        case 0x4B:  // Left
+          if (ql.poz > 0) --ql.poz;
+          break;
+        case 0x4D:  // Right
+          if (ql.poz < data.size()) ++ql.poz;
+          break;
+        case 0x47:  // Home
+          ql.poz = 0;
+          break;
+        case 0x4F:  // End
+          ql.poz = static_cast<uint8_t>(data.size());
+          break;
+        case 0x53:  // Delete: the character after the cursor
+          if (ql.poz < data.size()) data.erase(ql.poz, 1);
+          break;
+        default:
+          break;
+      }
+    } else if (ch == 0x0D) {
+      Bdata = TStr::of(data);
+    } else if (ch == 0x08) {
+      if (ql.poz != 0) {
+        data.erase(ql.poz - 1u, 1);
+        --ql.poz;
+      }
+    } else if (ql.poz != LenStr) {
+      if (correct) {
+        ++ql.poz;
+        data.insert(ql.poz - 1u, 1, static_cast<char>(ch));
+        if (data.size() > LenStr) data.resize(LenStr);
+      } else {
+        data.assign(1, static_cast<char>(ch));
+        ql.poz = 1;
+      }
+    }
+    correct = true;
+  } while (ch != 0x0D && ch != 0x1B);
+  return ch == 0x1B;
+}

@@ -1,0 +1,159 @@
+// Start-up of the library (font, graphics mode, start-up picture, palette, mouse), the dated log
+// "Quarlin.log", the exit handler ShutDown, the DAC triplet write and the CMOS clock reader.
+#include <string>
+
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "quarlin/error.h"
+#include "quarlin/quarinfo.h"
+#include "quarlin/quarlin.h"
+
+QuarlinState ql;
+
+namespace {
+
+const char* const kLogName = "Quarlin.log";
+
+// Closes a file that an I/O error left open, then ends the program with that error.
+[[noreturn]] void FailWith(DosFile& f, int code) {
+  FAbandon(f);
+  Halt(code);
+}
+
+// Step 2 of the start-up: the 4096 bytes of the font, from the current directory or else from
+// the data directory.
+void LoadFont() {
+  DosFile f;
+  int r = FOpenRead(f, filename);
+  if (r == rtFileNotFound) r = FOpenRead(f, DataDir() + "/" + filename);
+  IoCheck(r);
+  r = FRead(f, ql.FontArray, sizeof ql.FontArray);
+  if (r != 0) FailWith(f, r);
+  IoCheck(FClose(f));
+}
+
+// Step 8: the palette, the palette strip along the bottom left and the five colour swatches.
+void ProgramPalette() {
+  const int m = GetMaxColor();
+  if (m - 5 <= 0) Halt(200);  // the grey ramp needs at least six colours
+  struct Rgb {
+    uint8_t r, g, b;
+  };
+  static const Rgb kPure[6] = {{0, 0, 0}, {63, 63, 0}, {0, 63, 63}, {63, 0, 0}, {0, 63, 0}, {15, 15, 63}};
+  PortOut(0x3C8, 0);
+  for (int i = 0; i <= m; ++i) {
+    if (i < 16) SetPalette(i, i);
+    if (i > m - 5) {
+      const Rgb& c = kPure[i + 5 - m];
+      setRGB(c.r, c.g, c.b);
+      SetFillStyle(SolidFill, i);
+      const int j = i + 4 - m;
+      Bar(GetMaxX() - 55 + 10 * j, GetMaxY() - 15, GetMaxX() - 45 + 10 * j, GetMaxY() - 5);
+    } else {
+      const auto v = static_cast<uint8_t>(i * 63 / (m - 5));
+      setRGB(v, v, v);
+    }
+    SetColor(i);
+    Line(i + 4, GetMaxY() - 20, i + 4, GetMaxY() - 4);
+  }
+}
+
+}  // namespace
+
+std::string DataDir() {
+  if (!ql.DataDirOverride.empty()) return ql.DataDirOverride;
+#ifdef KELMO_DATADIR
+  return KELMO_DATADIR;
+#else
+  return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/kelmo";
+#endif
+}
+
+void InitQuarlin() {
+  // 1. From here on every end of the program passes through ShutDown.
+  ql.OldExitProc = rt.ExitProc;
+  SetExitProc(ShutDown);
+  if (MachineHost() == nullptr) MachineStart();
+
+  // 2. The bitmap font.
+  LoadFont();
+
+  // 3. The 256-colour driver.
+  ql.gd = InstallUserDriver(GrDriver, nullptr);
+  int r = GraphResult();
+  if (r != grOk) {
+    ConsoleWriteLn("InstallUserDriver: Graphics error: " + GraphErrorMsg(r));
+    addlog("Init Quarlin: InstallUserDriver: Graphics error. ", 254);
+  }
+
+  // 4. The graphics mode.
+  ql.gm = GrMode;
+  InitGraph(ql.gd, ql.gm, DataDir());
+  r = GraphResult();
+  if (r != grOk) {
+    ConsoleWriteLn("InitGraph: Graphics error: " + GraphErrorMsg(r));
+    addlog("Init Quarlin: InitGraph: Graphics error. ", 252);
+  }
+  SetWindowTitle("Kelmo");
+
+  // 5. The screen frame.
+  const int m = GetMaxColor();
+  SetColor(m - 5);
+  MoveTo(0, 0);
+  LineTo(GetMaxX(), 0);
+  LineTo(GetMaxX(), GetMaxY());
+  LineTo(0, GetMaxY());
+  LineTo(0, 0);
+
+  // 6. The key legend; 7. the mode report.
+  SpecialKeyInfo();
+  OutTextXY(GetMaxX() - 90, 10,
+            std::to_string(GetMaxX() + 1) + " x " + std::to_string(GetMaxY() + 1));
+  OutTextXY(GetMaxX() - 90, 20, std::to_string(m + 1) + " colors");
+
+  // 8. The palette.
+  ProgramPalette();
+
+  // 9. The mouse and the event areas.
+  MouseStartup();
+
+  // 10.
+  addlog(": ------------ Quarlin: Normal Initialising -------------- ", 0);
+}
+
+void addlog(const std::string& s, uint16_t h) {
+  DosFile f;
+  int r = FOpenAppend(f, kLogName);
+  if (r == rtFileNotFound) IoCheck(FCreate(f, kLogName));
+  // Any other failure to open shows at the write below (file not open).
+  std::string line = std::to_string(GetCMOS(7)) + "-" + std::to_string(GetCMOS(8)) + " " +
+                     std::to_string(GetCMOS(4)) + ":" + std::to_string(GetCMOS(2)) + ":" +
+                     std::to_string(GetCMOS(0)) + " - " + s + std::to_string(h);
+  line = Utf8(line) + "\r\n";
+  r = FWrite(f, line.data(), line.size());
+  if (r != 0) FailWith(f, r);
+  IoCheck(FClose(f));
+  if (s.empty() || s[0] != ':') Halt(h);
+}
+
+void ShutDown() {
+  SetExitProc(ql.OldExitProc);
+  CloseGraph();
+  const std::string msg = ErrMsg(rt.ExitCode);
+  ConsoleWriteLn("Quarlin: Shutdown. Message: " + msg);
+  addlog(": -- Quarlin: Shutdown. Message: " + msg + " -- ", 0);
+}
+
+void setRGB(uint8_t a, uint8_t b, uint8_t c) {
+  PortOut(0x3C9, a);
+  PortOut(0x3C9, b);
+  PortOut(0x3C9, c);
+}
+
+uint8_t GetCMOS(uint8_t reg) {
+  PortOut(0x70, reg);
+  uint8_t a = PortIn(0x71);
+  if (a > 0x60) a = 0x60;
+  return static_cast<uint8_t>((a & 0x0F) + (a >> 4) * 10);
+}
