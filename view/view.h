@@ -55,3 +55,9 @@ void Ramka(int x1, int y1, int x2, int y2);
 // Print the scheme into the open job file (see the .cpp); PrintJob is the Print button's command:
 // "lp.prn" in the current directory with both sides shown, "kelmo.tmp" as the row store.
 void PrintJob();
+struct DosFile;
+// Writes the scheme as a raster job into `lst`, which is open for writing: header, one raster row
+// transfer per dot row, end of raster graphics (no form feed). Both sides are printed as far as
+// VisualF and VisualS show them. The view's origin and scale are as before on return; the screen
+// keeps the last tile. A scheme without pads gives a job without raster rows.
+void Print(DosFile& lst);
