@@ -179,8 +179,8 @@ std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
       if (n > kMaxRowBytes) throw Malformed{at, "raster row of " + count + " bytes is too long"};
       const size_t data = k + 1;
       if (job.size() - data < n) {
-        throw Malformed{at, "raster row of " + count + " bytes cut short: the job ends after " +
-                                std::to_string(job.size() - data)};
+        throw Malformed{at, "raster row of " + count + " bytes cut short: only " +
+                                std::to_string(job.size() - data) + " data bytes follow"};
       }
       rows.push_back(Row{data, n});
       i = data + n;

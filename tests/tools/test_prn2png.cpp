@@ -1,0 +1,138 @@
+// prn2png: a raster job as a 1-bit PNG at 300 dpi, and its refusals of malformed jobs.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0;
+  png_uint_32 resX = 0, resY = 0;
+  int unit = -1;
+  std::vector<std::vector<uint8_t>> rows;  // packed, as stored
+  bool black(png_uint_32 x, png_uint_32 y) const { return !((rows[y][x / 8] >> (7 - x % 8)) & 1); }
+};
+
+bool ReadPicture(const std::string& path, Picture& pic) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  int interlace, comp, filter;
+  png_get_IHDR(png, info, &pic.w, &pic.h, &pic.depth, &pic.colorType, &interlace, &comp, &filter);
+  png_get_pHYs(png, info, &pic.resX, &pic.resY, &pic.unit);
+  png_bytepp rows = png_get_rows(png, info);
+  const size_t stride = png_get_rowbytes(png, info);
+  for (png_uint_32 y = 0; y < pic.h; ++y) pic.rows.emplace_back(rows[y], rows[y] + stride);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+class Prn2Png : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/prn2png-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // Runs the tool on `job`; returns its exit code and fills `err` with its standard error.
+  int Run(const std::string& job, std::string& err, const std::string& args = "job.prn out.png") {
+    std::ofstream(dir / "job.prn", std::ios::binary) << job;
+    const std::string cmd = "cd '" + dir.string() + "' && '" KELMO_BINARY_DIR "/bin/prn2png' " +
+                            args + " 2> err.txt";
+    const int st = std::system(cmd.c_str());
+    std::ifstream in(dir / "err.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    err = ss.str();
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+};
+
+const std::string kStart = "\x1B*r1A";
+
+TEST_F(Prn2Png, RowsBecomeOneBitPixelsAt300Dpi) {
+  // Header as the editor writes it; rows of 2, 0 and 1 bytes; page end and a reset after the end.
+  const std::string job = std::string("\x1B&k0G\x1B&l8C\x1B&s0C\x1B*p+0Y\x1B*p0X\x1B*t300R\x1B*b0M") +
+                          kStart + "\x1B*b2W\x81\x40" + "\x1B*b0W" + "\x1B*b1W\xF0" +
+                          "\x1B*rbC\x0C\x0D\x0A\x1B" "E";
+  std::string err;
+  ASSERT_EQ(Run(job, err), 0) << err;
+  Picture pic;
+  ASSERT_TRUE(ReadPicture((dir / "out.png").string(), pic));
+  EXPECT_EQ(pic.w, 16u);
+  EXPECT_EQ(pic.h, 3u);
+  EXPECT_EQ(pic.depth, 1);
+  EXPECT_EQ(pic.colorType, PNG_COLOR_TYPE_GRAY);
+  EXPECT_EQ(pic.resX, 11811u);
+  EXPECT_EQ(pic.resY, 11811u);
+  EXPECT_EQ(pic.unit, PNG_RESOLUTION_METER);
+  std::string seen;
+  for (png_uint_32 y = 0; y < pic.h; ++y) {
+    for (png_uint_32 x = 0; x < pic.w; ++x) seen += pic.black(x, y) ? '#' : '.';
+    seen += '\n';
+  }
+  EXPECT_EQ(seen,
+            "#......#.#......\n"
+            "................\n"
+            "####............\n");
+}
+
+TEST_F(Prn2Png, MalformedJobsNameTheOffset) {
+  struct Case {
+    const char* what;
+    std::string job;
+    size_t offset;
+  } cases[] = {
+      {"row cut short", kStart + std::string("\x1B*b4W\x01\x02", 7), 5},
+      {"count below the data", kStart + std::string("\x1B*b1W\x01\x02\x1B*rbC", 13), 11},
+      {"count not a number", kStart + "\x1B*bxW\x1B*rbC", 5},
+      {"unknown sequence in the raster", kStart + std::string("\x1B*b1W\x00\x1B&l8C\x1B*rbC", 21), 11},
+      {"no end of raster", kStart + std::string("\x1B*b1W\x00", 6), 11},
+      {"no start of raster", "\x1B&k0G", 5},
+      {"text before the raster", "A" + kStart, 0},
+      {"bytes after the end", kStart + std::string("\x1B*b1W\x00\x1B*rbCX", 17), 16},
+      {"compressed rows", "\x1B*b2M" + kStart + "\x1B*rbC", 0},
+      {"cut inside a sequence", "\x1B*t30", 0},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    fs::remove(dir / "out.png");
+    EXPECT_EQ(Run(c.job, err), 1) << c.what;
+    EXPECT_NE(err.find("offset " + std::to_string(c.offset) + ":"), std::string::npos)
+        << c.what << ": " << err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << c.what;
+  }
+}
+
+TEST_F(Prn2Png, EmptyJobAndBadCommandLineWriteNoPicture) {
+  std::string err;
+  EXPECT_EQ(Run(kStart + "\x1B*rbC\x0C\x0D\x0A", err), 1);
+  EXPECT_NE(err.find("no raster dots"), std::string::npos) << err;
+  EXPECT_EQ(Run(kStart + "\x1B*rbC", err, "job.prn"), 2);
+  EXPECT_NE(err.find("usage"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
+}  // namespace
