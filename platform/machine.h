@@ -106,3 +106,26 @@ void MachineReset();
 // Headless host only: run the script text (instead of KELMO_SCRIPT), virtual time in ms.
 void HeadlessSetScript(const std::string& text);
 int64_t HeadlessNowMs();
+
+// ---- Keyboard translation, shared by the hosts ------------------------------------------------
+enum : int { kKeyShift = 1, kKeyCtrl = 2, kKeyAlt = 4 };
+// The BIOS key word of a key: `scan` is the PC scan code of the key (F11/F12: 57h/58h), `extended`
+// marks the separate cursor/editing block and the grey keypad Enter and slash. Keypad keys give
+// their cursor words with Num Lock off and digits with it on (Shift inverts, as does Caps Lock for
+// letters). 0 when the combination gives no key word.
+uint16_t BiosKeyWord(uint8_t scan, bool extended, int mods, bool numLock, bool capsLock);
+// The scan code of the key that types code page 866 character c (US layout for ASCII, Russian
+// layout for Cyrillic); 0 when unknown.
+int KeyScanForChar(uint8_t c);
+// A key name of the headless script (case-insensitive) -> its scan code; false when unknown.
+bool KeyNameToScan(const std::string& name, uint8_t& scan, bool& extended);
+
+// ---- Machine state the hosts may look at -------------------------------------------------------
+// True while the mouse ranges are so small that the driver works on relative motion (the
+// alternative build's range); the SDL host then captures the pointer and feeds deltas.
+bool MouseRelative();
+uint8_t ShiftFlags();
+int VideoWidth();
+int VideoHeight();
+// Part of MachineReset: the headless host's clock and script back to their start.
+void HeadlessReset();

@@ -1,0 +1,294 @@
+// The SDL host: a window showing the video memory through the DAC, scaled by KELMO_SCALE; keys,
+// typed text, shift and lock states and the mouse fed to the machine.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/runtime.h"
+
+namespace {
+
+struct SdlState {
+  bool videoInit = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0, scale = 1;
+  std::vector<uint32_t> pixels;
+  bool relative = false;
+  int pendingScan = -1;    // a key whose character comes with the next text event
+  bool ignoreText = false; // the key was handled already (keypad, Ctrl, Alt)
+  uint8_t lastFlags = 0xFF;
+};
+
+SdlState sd;
+
+// PC scan code of an SDL key; `extended` for the separate cursor block and grey keypad keys.
+int PcScan(SDL_Scancode s, bool& extended) {
+  extended = false;
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
+    static const uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    return kLetters[s - SDL_SCANCODE_A];
+  }
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return 0x02 + (s - SDL_SCANCODE_1);
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10) return 0x3B + (s - SDL_SCANCODE_F1);
+  switch (s) {
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    default: break;
+  }
+  extended = true;
+  switch (s) {
+    case SDL_SCANCODE_HOME: return 0x47;
+    case SDL_SCANCODE_UP: return 0x48;
+    case SDL_SCANCODE_PAGEUP: return 0x49;
+    case SDL_SCANCODE_LEFT: return 0x4B;
+    case SDL_SCANCODE_RIGHT: return 0x4D;
+    case SDL_SCANCODE_END: return 0x4F;
+    case SDL_SCANCODE_DOWN: return 0x50;
+    case SDL_SCANCODE_PAGEDOWN: return 0x51;
+    case SDL_SCANCODE_INSERT: return 0x52;
+    case SDL_SCANCODE_DELETE: return 0x53;
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    default: break;
+  }
+  extended = false;
+  return 0;
+}
+
+// Keys of the main block whose character comes from the layout through the text event.
+bool TypesText(int scan, bool extended) {
+  if (extended) return false;
+  return (scan >= 0x02 && scan <= 0x0D) || (scan >= 0x10 && scan <= 0x1B) ||
+         (scan >= 0x1E && scan <= 0x29) || (scan >= 0x2B && scan <= 0x35) || scan == 0x39 ||
+         scan == 0x56;
+}
+
+uint8_t FlagsFromMods(SDL_Keymod mod) {
+  uint8_t f = 0;
+  if (mod & KMOD_RSHIFT) f |= 0x01;
+  if (mod & KMOD_LSHIFT) f |= 0x02;
+  if (mod & KMOD_CTRL) f |= 0x04;
+  if (mod & KMOD_ALT) f |= 0x08;
+  if (mod & KMOD_SCROLL) f |= 0x10;
+  if (mod & KMOD_NUM) f |= 0x20;
+  if (mod & KMOD_CAPS) f |= 0x40;
+  return f;
+}
+
+void KeyDown(const SDL_KeyboardEvent& k) {
+  sd.pendingScan = -1;
+  sd.ignoreText = false;
+  bool ext = false;
+  const int scan = PcScan(k.keysym.scancode, ext);
+  if (scan == 0) return;
+  const SDL_Keymod mod = SDL_GetModState();
+  int mods = 0;
+  if (mod & KMOD_SHIFT) mods |= kKeyShift;
+  if (mod & KMOD_CTRL) mods |= kKeyCtrl;
+  if (mod & KMOD_ALT) mods |= kKeyAlt;
+  if (TypesText(scan, ext) && (mods & (kKeyCtrl | kKeyAlt)) == 0) {
+    sd.pendingScan = scan;
+    return;
+  }
+  const uint16_t w =
+      BiosKeyWord(static_cast<uint8_t>(scan), ext, mods, (mod & KMOD_NUM) != 0, (mod & KMOD_CAPS) != 0);
+  if (w != 0) FeedKey(w);
+  sd.ignoreText = true;
+}
+
+void TextInput(const char* utf8) {
+  if (sd.ignoreText) {
+    sd.ignoreText = false;
+    return;
+  }
+  const std::string cp = Cp866(utf8);
+  for (char ch : cp) {
+    const auto c = static_cast<uint8_t>(ch);
+    const int scan = sd.pendingScan >= 0 ? sd.pendingScan : KeyScanForChar(c);
+    sd.pendingScan = -1;
+    FeedKey(static_cast<uint16_t>(scan << 8 | c));
+  }
+}
+
+int ButtonBitOf(uint8_t b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+void Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: FeedQuit(); break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) FeedQuit();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        for (int b = 0; b < 3; ++b) FeedButton(b, false);
+      }
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) VideoTouch();
+      break;
+    case SDL_KEYDOWN: KeyDown(e.key); break;
+    case SDL_TEXTINPUT: TextInput(e.text.text); break;
+    case SDL_MOUSEMOTION:
+      if (sd.relative) {
+        FeedPointerDelta(e.motion.xrel, e.motion.yrel);
+      } else {
+        FeedPointer(e.motion.x / sd.scale, e.motion.y / sd.scale);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int bit = ButtonBitOf(e.button.button);
+      if (bit >= 0) FeedButton(bit, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    default: break;
+  }
+}
+
+bool SOpen(int w, int h, const char* title) {
+  if (!sd.videoInit) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
+      return false;
+    }
+    sd.videoInit = true;
+  }
+  sd.scale = 1;
+  if (const char* s = std::getenv("KELMO_SCALE")) {
+    const int v = std::atoi(s);
+    if (v >= 1 && v <= 8) sd.scale = v;
+  }
+  sd.w = w, sd.h = h;
+  sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * sd.scale,
+                               h * sd.scale, SDL_WINDOW_SHOWN);
+  if (sd.window != nullptr) {
+    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_ACCELERATED);
+    if (sd.renderer == nullptr) sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (sd.renderer != nullptr) {
+    sd.texture = SDL_CreateTexture(sd.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, w, h);
+  }
+  if (sd.texture == nullptr) {
+    std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
+    if (sd.renderer != nullptr) SDL_DestroyRenderer(sd.renderer);
+    if (sd.window != nullptr) SDL_DestroyWindow(sd.window);
+    sd.renderer = nullptr, sd.window = nullptr;
+    return false;
+  }
+  sd.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  int mx = 0, my = 0;
+  SDL_PumpEvents();
+  SDL_GetMouseState(&mx, &my);
+  FeedPointer(mx / sd.scale, my / sd.scale);
+  FeedShift(FlagsFromMods(SDL_GetModState()));
+  return true;
+}
+
+void SClose() {
+  if (sd.relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (sd.texture != nullptr) SDL_DestroyTexture(sd.texture);
+  if (sd.renderer != nullptr) SDL_DestroyRenderer(sd.renderer);
+  if (sd.window != nullptr) SDL_DestroyWindow(sd.window);
+  if (sd.videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sd = SdlState{};
+}
+
+void SSetTitle(const char* title) {
+  if (sd.window != nullptr) SDL_SetWindowTitle(sd.window, title);
+}
+
+void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
+  if (sd.texture == nullptr || w != sd.w || h != sd.h) return;
+  uint32_t* dst = sd.pixels.data();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = fb + static_cast<size_t>(y) * kVideoW;
+    for (int x = 0; x < w; ++x) *dst++ = 0xFF000000u | rgb[src[x]];
+  }
+  SDL_UpdateTexture(sd.texture, nullptr, sd.pixels.data(), w * 4);
+  SDL_RenderClear(sd.renderer);
+  SDL_RenderCopy(sd.renderer, sd.texture, nullptr, nullptr);
+  SDL_RenderPresent(sd.renderer);
+}
+
+void SPump(int waitMs) {
+  if (sd.window == nullptr) {
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    return;
+  }
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, waitMs > 0 ? waitMs : 0) != 0) {
+    Handle(e);
+    while (SDL_PollEvent(&e) != 0) Handle(e);
+  }
+  const uint8_t flags = FlagsFromMods(SDL_GetModState());
+  if (flags != sd.lastFlags) {
+    FeedShift(flags);
+    sd.lastFlags = flags;
+  }
+  const bool rel = MouseRelative();
+  if (rel != sd.relative) {
+    SDL_SetRelativeMouseMode(rel ? SDL_TRUE : SDL_FALSE);
+    sd.relative = rel;
+  }
+}
+
+int64_t SLocalMs() {
+  const auto now = std::chrono::system_clock::now();
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  struct tm lt {};
+  localtime_r(&secs, &lt);
+  return ms + static_cast<int64_t>(lt.tm_gmtoff) * 1000;
+}
+
+}  // namespace
+
+const Host kSdlHost = {"sdl", SOpen, SClose, SSetTitle, SPresent, SPump, SLocalMs};

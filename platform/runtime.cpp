@@ -1,0 +1,297 @@
+// The run-time stand-in: error path, exit chain, command line, console, DOS-style files, heap.
+#include "platform/runtime.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+RuntimeState rt;
+
+// ---------------------------------------------------------------------------------------------
+// Error path and exit chain
+
+void Halt(int code) { throw RunError{code}; }
+
+void RangeError() { Halt(rtRangeCheck); }
+
+void SetExitProc(ExitProcType p) { rt.ExitProc = p; }
+
+int RunExitProcs(int code) {
+  rt.ExitCode = code;
+  // Each procedure is taken off the chain before it runs; it may put its predecessor back.
+  while (rt.ExitProc != nullptr) {
+    const ExitProcType p = rt.ExitProc;
+    rt.ExitProc = nullptr;
+    try {
+      p();
+    } catch (const RunError& e) {
+      rt.ExitCode = e.code;
+    }
+  }
+  return rt.ExitCode;
+}
+
+void SetCommandLine(int argc, char** argv) {
+  rt.args.clear();
+  for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  rt.progDir.clear();
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe;
+  if (n > 0) {
+    exe.assign(buf, static_cast<size_t>(n));
+  } else if (argc > 0 && argv[0] != nullptr) {
+    exe = argv[0];
+  }
+  const size_t slash = exe.rfind('/');
+  rt.progDir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+int ParamCount() { return static_cast<int>(rt.args.size()); }
+
+std::string ParamStr(int i) {
+  if (i < 1 || i > ParamCount()) return {};
+  return rt.args[static_cast<size_t>(i - 1)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console
+
+void ConsoleWriteLn(std::string_view cp866) {
+  std::string line = Utf8(cp866);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+constexpr int kFileOps = 7;
+struct FaultPlan {
+  int countdown = 0;  // 0: off; else the operation that makes it reach 0 fails
+  int code = 0;
+};
+FaultPlan faults[kFileOps];
+
+// Counts one operation of the kind; returns the injected code or 0.
+int Fault(FileOp op) {
+  FaultPlan& f = faults[static_cast<int>(op)];
+  if (f.countdown <= 0) return 0;
+  if (--f.countdown > 0) return 0;
+  const int code = f.code;
+  f = FaultPlan{};
+  return code;
+}
+
+// Maps errno after a failed system call to a DOS-style result code. `fallback` is the code for
+// errors with no closer match (read errors 100, write errors 101).
+int DosCode(int err, int fallback) {
+  switch (err) {
+    case ENOENT: return rtFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return rtPathNotFound;
+    case EMFILE:
+    case ENFILE: return rtTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY: return rtAccessDenied;
+    case EBADF: return rtInvalidHandle;
+    case EROFS: return rtWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return rtDiskWrite;
+    default: return fallback;
+  }
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+int OpenWith(DosFile& f, const std::string& path, int flags, bool forWrite, FileOp kind) {
+  if (f.fd >= 0) FAbandon(f);
+  f = DosFile{};
+  f.path = path;
+  if (const int c = Fault(kind)) return c;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosCode(errno, forWrite ? rtDiskWrite : rtDiskRead);
+  f.fd = fd;
+  f.forWrite = forWrite;
+  return 0;
+}
+
+void SyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void FileFaultAt(FileOp op, int k, int code) {
+  faults[static_cast<int>(op)] = k > 0 ? FaultPlan{k, code} : FaultPlan{};
+}
+
+void FileFaultsOff() {
+  for (FaultPlan& f : faults) f = FaultPlan{};
+}
+
+int FOpenRead(DosFile& f, const std::string& path) {
+  return OpenWith(f, path, O_RDONLY, false, FileOp::Open);
+}
+
+int FOpenAppend(DosFile& f, const std::string& path) {
+  return OpenWith(f, path, O_WRONLY | O_APPEND, true, FileOp::Open);
+}
+
+int FCreate(DosFile& f, const std::string& path) {
+  return OpenWith(f, path, O_WRONLY | O_CREAT | O_TRUNC, true, FileOp::Create);
+}
+
+int FCreateExclusive(DosFile& f, const std::string& path) {
+  return OpenWith(f, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
+}
+
+int FCreateReplace(DosFile& f, const std::string& path) {
+  const std::string temp = path + ".tmp~" + std::to_string(static_cast<long>(::getpid()));
+  const int c = OpenWith(f, temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, true, FileOp::Create);
+  f.path = path;
+  if (c != 0) return c;
+  f.tempPath = temp;
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) (void)::fchmod(f.fd, st.st_mode & 07777);
+  return 0;
+}
+
+int FRead(DosFile& f, void* buf, size_t n, size_t* got) {
+  if (got != nullptr) *got = 0;
+  if (f.fd < 0) return rtFileNotOpen;
+  if (f.forWrite) return rtNotOpenInput;
+  if (const int c = Fault(FileOp::Read)) return c;
+  size_t done = 0;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (done < n) {
+    const ssize_t r = ::read(f.fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got != nullptr) *got = done;
+      return DosCode(errno, rtDiskRead);
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  if (got != nullptr) *got = done;
+  return done == n ? 0 : rtDiskRead;
+}
+
+int FWrite(DosFile& f, const void* buf, size_t n) {
+  if (f.fd < 0) return rtFileNotOpen;
+  if (!f.forWrite) return rtNotOpenOutput;
+  if (const int c = Fault(FileOp::Write)) return c;
+  size_t done = 0;
+  const auto* p = static_cast<const uint8_t*>(buf);
+  while (done < n) {
+    const ssize_t r = ::write(f.fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return DosCode(errno, rtDiskWrite);
+    }
+    if (r == 0) return rtDiskWrite;
+    done += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int FSeek(DosFile& f, uint64_t pos) {
+  if (f.fd < 0) return rtFileNotOpen;
+  if (pos > static_cast<uint64_t>(INT64_MAX)) return rtDiskRead;
+  if (::lseek(f.fd, static_cast<off_t>(pos), SEEK_SET) < 0) return DosCode(errno, rtDiskRead);
+  return 0;
+}
+
+int FClose(DosFile& f) {
+  if (f.fd < 0) return rtFileNotOpen;
+  if (!f.tempPath.empty()) return FCommit(f, true);
+  int code = Fault(FileOp::Close);
+  const int r = ::close(f.fd);
+  if (r != 0 && code == 0) code = DosCode(errno, f.forWrite ? rtDiskWrite : rtDiskRead);
+  f.fd = -1;
+  return code;
+}
+
+int FCommit(DosFile& f, bool sync) {
+  if (f.fd < 0) return rtFileNotOpen;
+  int code = 0;
+  if (sync && f.forWrite) {
+    code = Fault(FileOp::Flush);
+    if (code == 0 && ::fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) {
+      code = DosCode(errno, rtDiskWrite);
+    }
+  }
+  if (code != 0) {
+    FAbandon(f);
+    return code;
+  }
+  code = Fault(FileOp::Close);
+  const int r = ::close(f.fd);
+  f.fd = -1;
+  if (r != 0 && code == 0) code = DosCode(errno, rtDiskWrite);
+  if (f.tempPath.empty()) return code;
+  if (code == 0) code = Fault(FileOp::Rename);
+  if (code == 0 && ::rename(f.tempPath.c_str(), f.path.c_str()) != 0) {
+    code = DosCode(errno, rtDiskWrite);
+  }
+  if (code != 0) {
+    ::unlink(f.tempPath.c_str());
+    f.tempPath.clear();
+    return code;
+  }
+  f.tempPath.clear();
+  if (sync) SyncDir(DirOf(f.path));
+  return 0;
+}
+
+void FAbandon(DosFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+  if (!f.tempPath.empty()) ::unlink(f.tempPath.c_str());
+  f.tempPath.clear();
+}
+
+int FErase(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return DosCode(errno, rtAccessDenied);
+  return 0;
+}
+
+bool FExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heap
+
+HeapBounds GetHeapBounds() {
+  const struct mallinfo2 mi = ::mallinfo2();
+  HeapBounds h;
+  h.start = 0;
+  h.end = static_cast<double>(mi.arena + mi.hblkhd);
+  h.top = static_cast<double>(mi.uordblks + mi.hblkhd);
+  if (h.top > h.end) h.top = h.end;
+  return h;
+}
