@@ -79,6 +79,7 @@ void addlog(const std::string& s, uint16_t h);  // s in code page 866
 void ShutDown();
 void setRGB(uint8_t a, uint8_t b, uint8_t c);
 uint8_t GetCMOS(uint8_t reg);
+uint8_t CmosDecode(uint8_t raw);  // the BCD decoding of GetCMOS; a raw value above 60h reads as 60
 // Where the library finds its data files (font, driver): the current directory first for the font,
 // then this directory.
 std::string DataDir();

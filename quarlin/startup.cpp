@@ -74,7 +74,6 @@ void InitQuarlin() {
   // 1. From here on every end of the program passes through ShutDown.
   ql.OldExitProc = rt.ExitProc;
   SetExitProc(ShutDown);
-  if (MachineHost() == nullptr) MachineStart();
 
   // 2. The bitmap font.
   LoadFont();
@@ -153,7 +152,10 @@ void setRGB(uint8_t a, uint8_t b, uint8_t c) {
 
 uint8_t GetCMOS(uint8_t reg) {
   PortOut(0x70, reg);
-  uint8_t a = PortIn(0x71);
+  return CmosDecode(PortIn(0x71));
+}
+
+uint8_t CmosDecode(uint8_t a) {
   if (a > 0x60) a = 0x60;
   return static_cast<uint8_t>((a & 0x0F) + (a >> 4) * 10);
 }

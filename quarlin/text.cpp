@@ -108,7 +108,7 @@ std::string SciText(double v, const Sci& s) {
   t += s.d[0];
   t += '.';
   t.append(s.d + 1, 14);
-  char ex[8];
+  char ex[16];
   std::snprintf(ex, sizeof ex, "E%c%04d", s.e < 0 ? '-' : '+', std::abs(s.e));
   return t + ex;
 }

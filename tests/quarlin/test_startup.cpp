@@ -1,0 +1,226 @@
+// Start-up, log, exit handler and palette, on the headless machine in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core_env.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "quarlin/quarinfo.h"
+#include "quarlin/quarlin.h"
+
+namespace {
+
+const std::string kInitLine = "1-7 9:5:3 - : ------------ Quarlin: Normal Initialising -------------- 0";
+std::string ShutdownLine(const std::string& text) {
+  return "1-7 9:5:3 - : -- Quarlin: Shutdown. Message: " + text + " -- 0";
+}
+
+int oldHandlerRuns = 0;
+size_t logLinesSeenByOldHandler = 0;
+void OldHandler() {
+  ++oldHandlerRuns;
+  logLinesSeenByOldHandler = LogLines().size();
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshMachine();
+    oldHandlerRuns = 0;
+    logLinesSeenByOldHandler = 0;
+  }
+  void TearDown() override {
+    CloseGraph();
+    rt.ExitProc = nullptr;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(StartupTest, NormalRunAppendsTwoLinesAndShutDownRunsOnceBeforeTheOldHandler) {
+  WriteFile("Quarlin.log", "older line\r\n");
+  rt.ExitProc = OldHandler;
+  ASSERT_EQ(TryInit(), -1);
+  EXPECT_EQ(rt.ExitProc, ShutDown);
+  EXPECT_TRUE(graph.open);
+
+  testing::internal::CaptureStdout();
+  const int code = RunExitProcs(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(graph.open);
+  EXPECT_EQ(out, "Quarlin: Shutdown. Message: Your program correct halted\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"older line", kInitLine,
+                                                  ShutdownLine("Your program correct halted")}));
+  EXPECT_EQ(oldHandlerRuns, 1);
+  EXPECT_EQ(logLinesSeenByOldHandler, 3u) << "the old handler runs after ShutDown";
+  EXPECT_EQ(rt.ExitProc, nullptr);
+}
+
+TEST_F(StartupTest, FatalLogLineEndsWithItsCodeAndLeavesTwoLines) {
+  ASSERT_EQ(TryInit(), -1);
+  int code = -1;
+  try {
+    addlog("boom ", 77);
+  } catch (const RunError& e) {
+    code = e.code;
+  }
+  ASSERT_EQ(code, 77);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunExitProcs(code), 77);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{kInitLine, "1-7 9:5:3 - boom 77",
+                                                  ShutdownLine("DOS error: unknown #  77")}));
+}
+
+TEST_F(StartupTest, LogCreatedWithNoLeadingZerosAndUtf8Text) {
+  addlog(Cp866(": Привет "), 0);
+  FreshMachine("2026-12-31 23:59:59");
+  addlog(":x ", 65535);
+  EXPECT_EQ(Slurp("Quarlin.log"), "1-7 9:5:3 - : Привет 0\r\n31-12 23:59:59 - :x 65535\r\n");
+}
+
+TEST_F(StartupTest, LogThatCannotBeOpenedEndsWithAnIoError) {
+  std::filesystem::create_directory("Quarlin.log");
+  int code = 0;
+  try {
+    addlog(": x ", 0);
+  } catch (const RunError& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, rtFileNotOpen);
+}
+
+TEST(GetCMOS, BcdDecodingClampsAt60) {
+  struct Case {
+    uint8_t raw, value;
+  } cases[] = {{0x00, 0}, {0x09, 9}, {0x12, 12}, {0x59, 59}, {0x60, 60}, {0x61, 60}, {0x92, 60}};
+  for (const Case& c : cases) EXPECT_EQ(CmosDecode(c.raw), c.value) << int(c.raw);
+  FreshMachine("2026-03-05 21:47:08");
+  EXPECT_EQ(GetCMOS(0), 8);
+  EXPECT_EQ(GetCMOS(2), 47);
+  EXPECT_EQ(GetCMOS(4), 21);
+  EXPECT_EQ(GetCMOS(7), 5);
+  EXPECT_EQ(GetCMOS(8), 3);
+}
+
+TEST_F(StartupTest, PaletteRampAndPureColoursInIndexOrder) {
+  ASSERT_EQ(TryInit(), -1);
+  ASSERT_EQ(GetMaxColor(), 255);
+  struct Case {
+    int index;
+    uint8_t r, g, b;
+  } cases[] = {{0, 0, 0, 0},        {3, 0, 0, 0},        {4, 1, 1, 1},       {125, 31, 31, 31},
+               {249, 62, 62, 62},   {250, 63, 63, 63},   {251, 63, 63, 0},   {252, 0, 63, 63},
+               {253, 63, 0, 0},     {254, 0, 63, 0},     {255, 15, 15, 63}};
+  for (const Case& c : cases) {
+    uint8_t r, g, b;
+    DacRead(c.index, r, g, b);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{c.r, c.g, c.b})) << c.index;
+  }
+  for (int i = 1; i <= 250; ++i) {
+    uint8_t r0, g0, b0, r1, g1, b1;
+    DacRead(i - 1, r0, g0, b0);
+    DacRead(i, r1, g1, b1);
+    ASSERT_TRUE(r1 == g1 && g1 == b1 && r1 >= r0 && r1 - r0 <= 1) << i;
+  }
+}
+
+TEST_F(StartupTest, StartupPictureFrameStripAndSwatches) {
+  ASSERT_EQ(TryInit(), -1);
+  const int mx = GetMaxX(), my = GetMaxY();
+  EXPECT_EQ(GetPixel(mx / 2, 0), 250);
+  EXPECT_EQ(GetPixel(mx, my / 2), 250);
+  EXPECT_EQ(GetPixel(0, my / 2), 250);
+  EXPECT_EQ(GetPixel(mx / 2, my), 250);
+  EXPECT_EQ(GetPixel(4, my - 20), 0);     // the strip column of colour 0
+  EXPECT_EQ(GetPixel(104, my - 4), 100);  // colour 100, bottom row of the strip
+  EXPECT_EQ(GetPixel(104, my - 21), 0);
+  EXPECT_EQ(GetPixel(mx - 55, my - 15), 251);  // first swatch, top left
+  EXPECT_EQ(GetPixel(mx - 45, my - 10), 252);  // the shared column belongs to the next one
+  EXPECT_EQ(GetPixel(mx - 5, my - 5), 255);    // last swatch, bottom right
+  EXPECT_EQ(GetPixel(mx - 4, my - 5), 0);
+  // The mode report and the key legend are drawn in white (BGI font).
+  auto inked = [](int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (GetPixel(x, y) == 250) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(mx - 90, 10, mx - 1, 27));
+  EXPECT_TRUE(inked(mx - 310, my - 100, mx - 10, my - 33));
+}
+
+struct FontCase {
+  const char* name;
+  size_t cwdFontSize;  // 0: no font in the current directory
+  int code;
+  const char* text;
+};
+
+class FontFailure : public StartupTest, public ::testing::WithParamInterface<FontCase> {};
+
+TEST_P(FontFailure, EndsThroughShutDownWithTheIoCode) {
+  const FontCase& c = GetParam();
+  std::filesystem::create_directory("empty");
+  ql.DataDirOverride = dir.path() + "/empty";
+  if (c.cwdFontSize != 0) WriteFile("cours16.fnt", std::string(c.cwdFontSize, '\x55'));
+  const int code = TryInit();
+  ASSERT_EQ(code, c.code);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunExitProcs(code), c.code);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("Quarlin: Shutdown. Message: ") + c.text + "\n");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{ShutdownLine(c.text)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Font, FontFailure,
+    ::testing::Values(FontCase{"Missing", 0, 2, "DOS error: File not found"},
+                      FontCase{"Short", 4095, 100, "I/O error: Disk read error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, FontInTheCurrentDirectoryComesFirst) {
+  std::string font(4096 + 10, '\0');
+  for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<char>(i * 7 + 3);
+  WriteFile("cours16.fnt", font);
+  ASSERT_EQ(TryInit(), -1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ql.FontArray), 4096), font.substr(0, 4096));
+}
+
+TEST_F(StartupTest, NoDisplayEndsWith252) {
+  const char* keep[] = {"KELMO_HOST", "DISPLAY", "WAYLAND_DISPLAY"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* k : keep) {
+    if (const char* v = std::getenv(k)) saved.emplace_back(k, v);
+    ::unsetenv(k);
+  }
+  MachineReset();
+  MachineStart();
+  testing::internal::CaptureStdout();
+  const int code = TryInit();
+  const int final = RunExitProcs(code);
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (const auto& [k, v] : saved) ::setenv(k.c_str(), v.c_str(), 1);
+
+  EXPECT_EQ(code, 252);
+  EXPECT_EQ(final, 252);
+  EXPECT_EQ(out, "InitGraph: Graphics error: " + GraphErrorMsg(grNotDetected) +
+                     "\nQuarlin: Shutdown. Message: Unknow # 252\n");
+  // Without a host the clock is the system's: compare the messages behind the time stamps.
+  const std::regex stamp(R"(^[1-9]\d?-[1-9]\d? \d{1,2}:\d{1,2}:\d{1,2} - )");
+  std::vector<std::string> messages;
+  for (const std::string& l : LogLines()) {
+    EXPECT_TRUE(std::regex_search(l, stamp)) << l;
+    messages.push_back(std::regex_replace(l, stamp, ""));
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Init Quarlin: InitGraph: Graphics error. 252",
+                          ": -- Quarlin: Shutdown. Message: Unknow # 252 -- 0"}));
+}
+
+}  // namespace
