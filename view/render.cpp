@@ -1,0 +1,218 @@
+// The picture of the scheme: the work area with its counters (OutScreen), one detail's frame
+// (DetOut), the board size read-out (GeomOut) and the rubber-band rectangle (Ramka).
+//
+// Grid bound. Each family of grid lines runs the accumulation loop as written (positions added up
+// in Single), with two exact shortcuts: a line that falls on the same pixel column (row) as the
+// one before is not drawn again, and a sum that no longer grows ends the loop (every further line
+// would be that same line). At every scale where the grid step is at least one pixel the loop ends
+// well within its budget of 8 * (extent + 2) + 64 passes. When the budget runs out, the steps are
+// a fraction of a pixel: the lines then cover every column (row) up to the last line's, which is
+// computed from the step count, and those columns are drawn once each. The loop never hangs and
+// never draws more lines than the budget plus the rectangle's width (height).
+#include <cmath>
+#include <string>
+
+#include "board/board.h"
+#include "platform/graph.h"
+#include "quarlin/quarlin.h"
+#include "view/view.h"
+
+namespace {
+
+using LD = long double;
+
+// One family of grid lines: vertical lines at TopX, TopX + StepGrid, ... (vertical) or
+// horizontal lines at TopY, ... until the position passes the far edge.
+void GridFamily(bool vertical, float maxX, float maxY) {
+  const float step = vw.StepGrid;
+  const float top = vertical ? vw.TopX : vw.TopY;
+  const float far = vertical ? maxX : maxY;
+  const LD scale = vertical ? vw.PixPerMMX : vw.PixPerMMY;
+  const int extent = (vertical ? vw.x2work : vw.y2work) - (vertical ? x1work : y1work);
+  if (!(step > 0) || !std::isfinite(step) || !(scale > 0) || !std::isfinite(scale) ||
+      !std::isfinite(top))
+    return;
+  // the two ends of every line across the family
+  const LD a0 = vertical ? ph2virtYL(vw.TopY) : ph2virtXL(vw.TopX);
+  const LD a1 = vertical ? ph2virtYL(maxY) : ph2virtXL(maxX);
+  auto draw = [&](LD c) {
+    if (vertical) LineWL(c, a0, c, a1);
+    else LineWL(a0, c, a1, c);
+  };
+  CoordTest();
+  const long budget = 8L * (extent + 2) + 64;
+  float g = top;
+  LD last = NAN;
+  bool done = false;
+  for (long n = 0; n < budget; ++n) {
+    const LD c = vertical ? ph2virtXL(g) : ph2virtYL(g);
+    if (!(c == last)) {
+      draw(c);
+      last = c;
+    }
+    const float next = g + step;
+    if (next == g || next > far) {
+      done = true;
+      break;
+    }
+    g = next;
+  }
+  if (!done) {
+    LD cLast = extent;
+    if (std::isfinite(far)) {
+      const LD k = floorl((static_cast<LD>(far) - top) / step);
+      cLast = fminl(cLast, nearbyintl(k * step * scale));
+    }
+    for (LD c = last + 1; c <= cLast; ++c) draw(c);
+  }
+  ViewportAll();
+}
+
+void Cross(const TOncePin& p) {
+  const LD x = p.x, y = p.y, h = PrecesSearch;
+  Line1(static_cast<float>(x - h), static_cast<float>(y - h), static_cast<float>(x + h),
+        static_cast<float>(y + h));
+  Line1(static_cast<float>(x + h), static_cast<float>(y - h), static_cast<float>(x - h),
+        static_cast<float>(y + h));
+}
+
+// The track at index i, from its first pad to its second.
+void LineOut(int i) {
+  const TOnceLines& l = bd.lines[i];
+  const TOncePin& a = bd.pin[l.p1];
+  const TOncePin& b = bd.pin[l.p2];
+  Line1(a.x, a.y, b.x, b.y);
+}
+
+std::string Counter(const std::string& label, int max, int total) {
+  static const std::string kTotal = Cp866(", всего: ");
+  return Esc('0') + label + Esc('5') + ValToStr(static_cast<float>(max), 4) + Esc('0') + kTotal +
+         Esc('4') + ValToStr(static_cast<float>(total), 4) + Esc('0') + ". ";
+}
+
+}  // namespace
+
+void OutScreen() {
+  static const std::string kDet = Cp866("Деталей: максимум: ");
+  static const std::string kLin = Cp866("  Линий: максимум: ");
+  static const std::string kPin = Cp866("  Точек: максимум: ");
+  const int M = GetMaxColor();
+
+  // 1-2. counters
+  CountDetails();
+  const int nLines = LineCount(), nPins = PinCount();
+  const int my = GetMaxY();
+  TextOutIntroFontXY(310, static_cast<int16_t>(my - 90), Counter(kDet, MaxDet, bd.RealMaxDet));
+  TextOutIntroFontXY(310, static_cast<int16_t>(my - 74), Counter(kLin, MaxLines, nLines));
+  TextOutIntroFontXY(310, static_cast<int16_t>(my - 58), Counter(kPin, MaxPin, nPins));
+
+  // 3. clear, one pixel beyond the frame
+  SetFillStyle(SolidFill, 0);
+  Bar(39, 39, vw.x2work + 1, vw.y2work + 1);
+
+  // 4. grid
+  SetColor(M / 3);
+  const float maxX = static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - 40) / vw.PixPerMMX);
+  const float maxY = static_cast<float>(vw.TopY + static_cast<LD>(vw.y2work - 40) / vw.PixPerMMY);
+  GridFamily(true, maxX, maxY);
+  GridFamily(false, maxX, maxY);
+
+  // 5. frame
+  SetColor(M >> 1);
+  MoveTo(40, 40);
+  LineTo(40, vw.y2work);
+  LineTo(vw.x2work, vw.y2work);
+  LineTo(vw.x2work, 40);
+  LineTo(40, 40);
+
+  // 6. details
+  SetColor(M >> 1);
+  SetLineStyle(DottedLn, 0, NormWidth);
+  SetFillStyle(InterleaveFill, M >> 1);
+  for (int n = 0; n < bd.RealMaxDet; ++n) DetOut(static_cast<uint16_t>(n), true);
+
+  // 7. tracks
+  for (int i = 0; i < nLines; ++i) {
+    const TOnceLines& l = bd.lines[i];
+    const int a = bd.pin[l.p1].p, b = bd.pin[l.p2].p, k = l.p;
+    const bool conflict = (a == 2 && b == 4) || (a == 4 && b == 2) ||
+                          (k == 2 && (a == 4 || b == 4)) || (k == 4 && (a == 2 || b == 2));
+    if (conflict) {
+      SetColor(M - 2);
+      SetLineStyle(CenterLn, 0, ThickWidth);
+    } else if (k == 2 && vw.VisualF) {
+      SetColor(M - 1);
+      SetLineStyle(SolidLn, 0, wdWayF);
+    } else if (k == 4 && vw.VisualS) {
+      SetColor(M - 3);
+      SetLineStyle(DashedLn, 0, wdWayS);
+    } else if (k == 8) {
+      SetColor(M >> 1);
+      SetLineStyle(SolidLn, 0, wdWayN);
+    } else {
+      continue;
+    }
+    LineOut(i);
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+
+  // 8. pads, each over its selection cross
+  for (int i = 0; i < nPins; ++i) {
+    const TOncePin& p = bd.pin[i];
+    if (i == bd.SelectPin) {
+      SetColor(M - 2);
+      Cross(p);
+    } else if (bd.PinSt[i] & 1) {
+      SetColor(M - 4);
+      Cross(p);
+    }
+    switch (p.p) {
+      case 1: SetColor(M - 5), Circle1(p.x, p.y, dmPinB, false); break;
+      case 2: if (vw.VisualF) SetColor(M - 1), Circle1(p.x, p.y, dmPinS, true); break;
+      case 3: SetColor(M - 5), BarPin(p.x, p.y, dmPinF); break;
+      case 4: if (vw.VisualS) SetColor(M - 3), Circle1(p.x, p.y, dmPinS, true); break;
+      case 5: SetColor(M - 5), Circle1(p.x, p.y, dmPinBk, false); break;
+      case 6: SetColor(M - 5), BarPin(p.x, p.y, dmPinFk); break;
+      case 7: if (vw.VisualF) SetColor(M - 1), FloodPixel(p.x, p.y, static_cast<uint8_t>(M - 1)); break;
+      case 8: if (vw.VisualS) SetColor(M - 3), FloodPixel(p.x, p.y, static_cast<uint8_t>(M - 3)); break;
+      default: break;
+    }
+  }
+}
+
+void DetOut(uint16_t n, bool mode) {
+  float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
+  const TOnceDet& d = bd.det[n];
+  for (int j = 0; j <= MaxPinD && d.pin[j] != NoPin; ++j) {
+    const TOncePin& p = bd.pin[d.pin[j]];
+    if (p.x > maxX) maxX = p.x;
+    if (p.x < minX) minX = p.x;
+    if (p.y > maxY) maxY = p.y;
+    if (p.y < minY) minY = p.y;
+  }
+  const LD e = 0.2L;
+  BarDet(static_cast<float>(maxX + e), static_cast<float>(maxY + e), static_cast<float>(minX - e),
+         static_cast<float>(minY - e), mode);
+}
+
+void GeomOut() {
+  float x1, y1, x2, y2;
+  MaxMinSearch(x1, y1, x2, y2, true);
+  static const std::string kCm = Cp866(" см)");
+  TextOutIntroFont(Esc('3') + "(" + Esc('2') +
+                   ValToStr(static_cast<float>((static_cast<LD>(x2) - x1) / 10), 5) + Esc('3') +
+                   " x " + Esc('2') +
+                   ValToStr(static_cast<float>((static_cast<LD>(y2) - y1) / 10), 5) + Esc('3') +
+                   kCm);
+}
+
+void Ramka(int x1, int y1, int x2, int y2) {
+  SetWriteMode(XORPut);
+  SetColor(GetMaxColor());
+  MoveTo(x1, y1);
+  LineTo(x2, y1);
+  LineTo(x2, y2);
+  LineTo(x1, y2);
+  LineTo(x1, y1);
+  SetWriteMode(CopyPut);
+}

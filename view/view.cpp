@@ -1,0 +1,496 @@
+// The view state, the millimetre-to-pixel transform, the cursor's grid position and the drawing
+// primitives of the work area.
+//
+// Coordinate range. Positions are formed in long double exactly as the transform prescribes
+// (difference and product in extended precision, rounded half to even), so they are exact
+// integer values of any size. Whatever is handed to the graphics layer is kept inside a small,
+// safe range without changing a single pixel inside the work rectangle:
+//   - a primitive whose pixel coordinates all lie within +-kExact (16000) is drawn with those
+//     coordinates unchanged, so ordinary drawing is exactly the plain algorithm;
+//   - a segment with an endpoint beyond that is first culled against the work rectangle, then
+//     every one of lineW's parallel lines is clipped on its own to the work rectangle widened by
+//     kMargin pixels. The clipped ends are whole pixels on the major axis, moved outwards so that
+//     their distance to the original end is a multiple of kPatternPeriod (the dash pattern keeps
+//     its phase), and their minor coordinate is the exactly rounded point of the original line
+//     (128-bit or 640-bit integer arithmetic; no rounding error however large the values);
+//   - discs (pads, holes) wholly outside are skipped; a visible disc whose centre or radius
+//     leaves the range is drawn row by row as exact spans of (x-cx)^2 + (y-cy)^2 <= r^2;
+//   - rectangle corners far outside are moved to just outside the viewport, again by a multiple
+//     of kPatternPeriod;
+//   - a flood seed beyond the range lies outside the viewport, where a flood paints nothing, and
+//     its marker circle is invisible: both are skipped.
+// Non-finite positions (a damaged file) draw nothing. ph2virtX/ph2virtY, the integer interface,
+// clamp to +-kClamp (32000); NaN gives -kClamp.
+#include "view/view.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "board/board.h"
+#include "platform/graph.h"
+#include "quarlin/quarlin.h"
+
+ViewState vw;
+
+namespace {
+
+using LD = long double;
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+constexpr LD kExact = 16000;       // coordinates handed over unchanged up to this magnitude
+constexpr int kMargin = 32;        // clip window beyond the viewport: wider than any line
+constexpr int kPatternPeriod = 16; // a line style pattern repeats after 16 pixels
+constexpr int kClamp = 32000;
+constexpr LD kNarrow = 576460752303423488.0L;  // 2^59: 128-bit arithmetic suffices below
+constexpr LD kFar = 1048576.0L;                // 2^20: an interpolated coordinate this far is off
+
+// ---- Wide integers --------------------------------------------------------------------------
+// Two's complement, 640 bits: products of two pixel coordinates of any float-derived size fit.
+struct Big {
+  static constexpr int N = 10;
+  uint64_t w[N] = {};
+  Big() = default;
+  Big(long long v) {  // NOLINT: implicit on purpose, like an integer
+    for (auto& x : w) x = v < 0 ? ~0ull : 0ull;
+    w[0] = static_cast<uint64_t>(v);
+  }
+  bool neg() const { return (w[N - 1] >> 63) != 0; }
+  friend Big operator+(const Big& a, const Big& b) {
+    Big r;
+    u128 c = 0;
+    for (int i = 0; i < N; ++i) {
+      c += static_cast<u128>(a.w[i]) + b.w[i];
+      r.w[i] = static_cast<uint64_t>(c);
+      c >>= 64;
+    }
+    return r;
+  }
+  friend Big operator-(const Big& a) {
+    Big r;
+    for (int i = 0; i < N; ++i) r.w[i] = ~a.w[i];
+    return r + Big(1);
+  }
+  friend Big operator-(const Big& a, const Big& b) { return a + (-b); }
+  friend Big operator*(const Big& a, const Big& b) {
+    Big r;
+    for (int i = 0; i < N; ++i) {
+      if (a.w[i] == 0) continue;
+      u128 c = 0;
+      for (int j = 0; i + j < N; ++j) {
+        c += static_cast<u128>(a.w[i]) * b.w[j] + r.w[i + j];
+        r.w[i + j] = static_cast<uint64_t>(c);
+        c >>= 64;
+      }
+    }
+    return r;
+  }
+  friend bool operator==(const Big& a, const Big& b) {
+    for (int i = 0; i < N; ++i)
+      if (a.w[i] != b.w[i]) return false;
+    return true;
+  }
+  friend bool operator<(const Big& a, const Big& b) {
+    if (a.neg() != b.neg()) return a.neg();
+    for (int i = N - 1; i >= 0; --i)
+      if (a.w[i] != b.w[i]) return a.w[i] < b.w[i];
+    return false;
+  }
+  friend bool operator>(const Big& a, const Big& b) { return b < a; }
+  friend bool operator<=(const Big& a, const Big& b) { return !(b < a); }
+  friend bool operator>=(const Big& a, const Big& b) { return !(a < b); }
+};
+
+// An integer-valued, finite long double into the wide types (exact).
+void FromLD(LD v, i128& out) { out = static_cast<i128>(v); }
+void FromLD(LD v, Big& out) {
+  const bool neg = v < 0;
+  v = fabsl(v);
+  out = Big(0);
+  if (v == 0) return;
+  int e = 0;
+  const LD m = frexpl(v, &e);                                     // v = m * 2^e, m in [0.5, 1)
+  const uint64_t mant = static_cast<uint64_t>(ldexpl(m, 64));    // the 64 significant bits
+  const int shift = e - 64;
+  if (shift <= 0) {
+    out.w[0] = mant >> -shift;
+  } else {
+    const int limb = shift / 64, bit = shift % 64;
+    if (limb < Big::N) out.w[limb] = mant << bit;
+    if (bit != 0 && limb + 1 < Big::N) out.w[limb + 1] = mant >> (64 - bit);
+  }
+  if (neg) out = -out;
+}
+LD ToLD(i128 v) { return static_cast<LD>(v); }
+LD ToLD(const Big& v) {
+  if (v.neg()) return -ToLD(-v);
+  LD r = 0;
+  for (int i = Big::N - 1; i >= 0; --i) r = ldexpl(r, 64) + static_cast<LD>(v.w[i]);
+  return r;
+}
+unsigned Low4(i128 v) { return static_cast<unsigned>(v & 15); }
+unsigned Low4(const Big& v) { return static_cast<unsigned>(v.w[0] & 15); }
+template <class T>
+T Abs(const T& v) {
+  return v < T(0) ? -v : v;
+}
+
+// ---- Pixel space ----------------------------------------------------------------------------
+struct Window {
+  int l, t, r, b;
+};
+
+int ViewW() { return static_cast<int>(vw.x2work) - x1work; }
+int ViewH() { return static_cast<int>(vw.y2work) - y1work; }
+
+bool Small(LD v) { return v >= -kExact && v <= kExact; }
+bool Finite(LD v) { return std::isfinite(v); }
+
+// round((num / den)) with den > 0, halves to even; false when the quotient is beyond +-kFar.
+template <class T>
+bool RoundDiv(T num, T den, long long& q) {
+  const LD est = ToLD(num) / ToLD(den);
+  if (!(fabsl(est) <= kFar)) return false;
+  q = static_cast<long long>(nearbyintl(est));
+  const T two(2);
+  T rem = two * (num - T(q) * den);  // 2 * (num - q * den), compared with +-den
+  while (rem > den) {
+    ++q;
+    rem = rem - two * den;
+  }
+  while (rem < -den) {
+    --q;
+    rem = rem + two * den;
+  }
+  if ((q & 1) != 0) {
+    if (rem == den) ++q;
+    else if (rem == -den) --q;
+  }
+  return true;
+}
+
+// Clips the segment a-b (exact integers, at least one of them large) to the window. The ends that
+// are cut lie on the major axis at a multiple of kPatternPeriod from the original end and carry
+// the exactly rounded minor coordinate of the original line. false: nothing of it is visible.
+template <class T>
+bool ClipSegment(const T& ax, const T& ay, const T& bx, const T& by, const Window& w, int out[4]) {
+  const T dx = bx - ax, dy = by - ay;
+  if (dx == T(0) && dy == T(0)) return false;  // a single far point
+  const bool xmaj = Abs(dx) >= Abs(dy);
+  const T u0 = xmaj ? ax : ay, v0 = xmaj ? ay : ax, u1 = xmaj ? bx : by;
+  const T du = xmaj ? dx : dy, dv = xmaj ? dy : dx;
+  const long long lu = xmaj ? w.l : w.t, ru = xmaj ? w.r : w.b;
+  const long long tv = xmaj ? w.t : w.l, bv = xmaj ? w.b : w.r;
+  const bool up = u1 > u0;
+  const T lo = up ? u0 : u1, hi = up ? u1 : u0;
+  if (hi < T(lu) || lo > T(ru)) return false;
+  long long ua, ub;
+  if (u0 >= T(lu) && u0 <= T(ru)) {
+    ua = static_cast<long long>(ToLD(u0));
+  } else {  // entering: the edge on A's side, moved back towards A to keep the pattern phase
+    const long long edge = up ? lu : ru;
+    const unsigned k = Low4(up ? T(edge) - u0 : u0 - T(edge));
+    ua = up ? edge - k : edge + k;
+  }
+  if (u1 >= T(lu) && u1 <= T(ru)) {
+    ub = static_cast<long long>(ToLD(u1));
+  } else {
+    const long long edge = up ? ru : lu;
+    const unsigned k = Low4(up ? u1 - T(edge) : T(edge) - u1);
+    ub = up ? edge + k : edge - k;
+  }
+  // minor coordinate v(u) = (v0 * du + (u - u0) * dv) / du
+  const bool flip = du < T(0);
+  const T den = flip ? -du : du;
+  auto minor = [&](long long u, long long& v) {
+    T num = v0 * du + (T(u) - u0) * dv;
+    if (flip) num = -num;
+    return RoundDiv(num, den, v);
+  };
+  long long va, vb;
+  if (!minor(ua, va) || !minor(ub, vb)) return false;  // both off: |va - vb| <= |ua - ub|
+  if ((va < tv && vb < tv) || (va > bv && vb > bv)) return false;
+  if (xmaj) {
+    out[0] = static_cast<int>(ua), out[1] = static_cast<int>(va);
+    out[2] = static_cast<int>(ub), out[3] = static_cast<int>(vb);
+  } else {
+    out[0] = static_cast<int>(va), out[1] = static_cast<int>(ua);
+    out[2] = static_cast<int>(vb), out[3] = static_cast<int>(ub);
+  }
+  return true;
+}
+
+Window ClipWindow() { return {-kMargin, -kMargin, ViewW() + kMargin, ViewH() + kMargin}; }
+
+// lineW's loop over far endpoints: each parallel line is clipped on its own.
+template <class T>
+void FarLineW(LD x1, LD y1, LD x2, LD y2) {
+  T ax, ay, bx, by;
+  FromLD(x1, ax), FromLD(y1, ay), FromLD(x2, bx), FromLD(y2, by);
+  LineSettingsType ls;
+  GetLineSettings(ls);
+  const int wd = ls.Thickness - 1;
+  const bool horiz = Abs(bx - ax) > Abs(by - ay);
+  const Window win = ClipWindow();
+  int c[4];
+  auto draw = [&](const T& px, const T& py, const T& qx, const T& qy) {
+    if (ClipSegment(px, py, qx, qy, win, c)) Line(c[0], c[1], c[2], c[3]);
+  };
+  for (int o = -wd; o <= wd; ++o) {
+    const T to(o);
+    if (horiz) {
+      draw(ax, ay + to, bx, by + to);
+      draw(ax, ay - to, bx, by + to);
+    } else {
+      draw(ax + to, ay, bx + to, by);
+      draw(ax - to, ay, bx + to, by);
+    }
+  }
+}
+
+// The pixels (x, y) of the viewport with (x-cx)^2 + (y-cy)^2 <= r^2, as runs of Bar with the
+// current fill; used only when the disc is too large or too far for the platform's PieSlice.
+template <class T>
+void DiscSpans(LD cxl, LD cyl, LD rl) {
+  T cx, cy, r;
+  FromLD(cxl, cx), FromLD(cyl, cy), FromLD(rl, r);
+  const long long w = ViewW(), h = ViewH();
+  if (w < 0 || h < 0) return;
+  long long y0 = 0, y1 = h;
+  if (cy - r > T(0)) y0 = static_cast<long long>(ToLD(cy - r));  // then cy - r <= h, small
+  if (cy + r < T(h)) y1 = static_cast<long long>(ToLD(cy + r));
+  const T r2 = r * r;
+  long long xm;  // the column nearest the centre
+  if (cx < T(0)) xm = 0;
+  else if (cx > T(w)) xm = w;
+  else xm = static_cast<long long>(ToLD(cx));
+  long long runL = 0, runR = -1, runY = 0;
+  auto flush = [&](long long yEnd) {
+    if (runR >= runL)
+      Bar(static_cast<int>(runL), static_cast<int>(runY), static_cast<int>(runR),
+          static_cast<int>(yEnd));
+  };
+  for (long long y = y0; y <= y1; ++y) {
+    const T dy = T(y) - cy;
+    const T rem = r2 - dy * dy;
+    auto inside = [&](long long x) {
+      const T d = T(x) - cx;
+      return d * d <= rem;
+    };
+    long long l = 0, rr = -1;
+    if (rem >= T(0) && inside(xm)) {
+      long long a = 0, b = xm;  // first inside in [0, xm]
+      while (a < b) {
+        const long long m = a + (b - a) / 2;
+        if (inside(m)) b = m;
+        else a = m + 1;
+      }
+      l = a;
+      a = xm, b = w;  // last inside in [xm, w]
+      while (a < b) {
+        const long long m = a + (b - a + 1) / 2;
+        if (inside(m)) a = m;
+        else b = m - 1;
+      }
+      rr = a;
+    }
+    if (l != runL || rr != runR) {
+      flush(y - 1);
+      runL = l, runR = rr, runY = y;
+    }
+  }
+  flush(y1);
+}
+
+void DiscSpansAny(LD cx, LD cy, LD r) {
+  if (fabsl(cx) <= kNarrow && fabsl(cy) <= kNarrow && r <= kNarrow)
+    DiscSpans<i128>(cx, cy, r);
+  else
+    DiscSpans<Big>(cx, cy, r);
+}
+
+// PieSlice(cx, cy, 0, 360, r) in the current viewport, safe for any finite values: filled with
+// the current fill, outlined in the drawing colour.
+void Disc(LD cx, LD cy, LD r) {
+  if (!Finite(cx) || !Finite(cy) || !Finite(r) || r < 0) return;
+  const LD m = kMargin;
+  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
+  if (Small(cx) && Small(cy) && r <= kExact) {
+    PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
+    return;
+  }
+  FillSettingsType fs;
+  GetFillSettings(fs);
+  if (GetColor() != fs.Color) {  // the one-pixel outline, then the inside
+    SetFillStyle(SolidFill, GetColor());
+    DiscSpansAny(cx, cy, r);
+    SetFillStyle(fs.Pattern, fs.Color);
+    if (r >= 1) DiscSpansAny(cx, cy, r - 1);
+  } else {
+    DiscSpansAny(cx, cy, r);
+  }
+}
+
+// A coordinate far outside [lo, hi] moved to just outside it, by a multiple of kPatternPeriod.
+int ClampPhase(LD v, int lo, int hi) {
+  if (v >= lo && v <= hi) return static_cast<int>(v);
+  const int vm = static_cast<int>(fmodl(v, kPatternPeriod));  // exact, in (-16, 16)
+  auto mod = [](int a) { return ((a % kPatternPeriod) + kPatternPeriod) % kPatternPeriod; };
+  if (v < lo) return lo - mod(lo - vm);
+  return hi + mod(vm - hi);
+}
+
+// Bar or Rectangle over two transformed corners, far corners clamped.
+void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
+  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
+  int c[4];
+  if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
+    c[0] = static_cast<int>(x1), c[1] = static_cast<int>(y1);
+    c[2] = static_cast<int>(x2), c[3] = static_cast<int>(y2);
+  } else {
+    const LD w = ViewW(), h = ViewH();
+    if ((x1 < -kMargin && x2 < -kMargin) || (x1 > w + kMargin && x2 > w + kMargin) ||
+        (y1 < -kMargin && y2 < -kMargin) || (y1 > h + kMargin && y2 > h + kMargin))
+      return;
+    const Window win = ClipWindow();
+    c[0] = ClampPhase(x1, win.l, win.r), c[1] = ClampPhase(y1, win.t, win.b);
+    c[2] = ClampPhase(x2, win.l, win.r), c[3] = ClampPhase(y2, win.t, win.b);
+  }
+  if (filled) Bar(c[0], c[1], c[2], c[3]);
+  else Rectangle(c[0], c[1], c[2], c[3]);
+}
+
+LD VirtX(float x) {
+  return nearbyintl((static_cast<LD>(x) - static_cast<LD>(vw.TopX)) * static_cast<LD>(vw.PixPerMMX));
+}
+LD VirtY(float y) {
+  return nearbyintl((static_cast<LD>(y) - static_cast<LD>(vw.TopY)) * static_cast<LD>(vw.PixPerMMY));
+}
+LD RadiusPx(LD r) { return nearbyintl(r * static_cast<LD>(vw.PixPerMMX)); }
+
+int ClampInt(LD v) {
+  if (!(v >= -kClamp)) return -kClamp;  // also NaN
+  if (v > kClamp) return kClamp;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+// ---- View state changes ---------------------------------------------------------------------
+void SetWorkRect(uint16_t x2, uint16_t y2) { vw.x2work = x2, vw.y2work = y2; }
+void SetOrigin(float x, float y) { vw.TopX = x, vw.TopY = y; }
+void SetScale(float ppmmX, float ppmmY) { vw.PixPerMMX = ppmmX, vw.PixPerMMY = ppmmY; }
+void SetStepGrid(float s) { vw.StepGrid = s; }
+void SetVisual(bool f, bool s) { vw.VisualF = f, vw.VisualS = s; }
+void SetDetFill(bool on) { vw.DetFill = on; }
+
+// ---- Transform ------------------------------------------------------------------------------
+int ph2virtX(float x) { return ClampInt(VirtX(x)); }
+int ph2virtY(float y) { return ClampInt(VirtY(y)); }
+long double ph2virtXL(float x) { return VirtX(x); }
+long double ph2virtYL(float y) { return VirtY(y); }
+
+void CoordTest() { SetViewPort(x1work, y1work, vw.x2work, vw.y2work, ClipOn); }
+void ViewportAll() { SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn); }
+
+// ---- Primitives -----------------------------------------------------------------------------
+void lineW(int x1, int y1, int x2, int y2) {
+  LineSettingsType ls;
+  GetLineSettings(ls);
+  const int wd = ls.Thickness - 1;
+  if (std::abs(x2 - x1) > std::abs(y2 - y1)) {
+    for (int o = -wd; o <= wd; ++o) {
+      Line(x1, y1 + o, x2, y2 + o);
+      Line(x1, y1 - o, x2, y2 + o);
+    }
+  } else {
+    for (int o = -wd; o <= wd; ++o) {
+      Line(x1 + o, y1, x2 + o, y2);
+      Line(x1 - o, y1, x2 + o, y2);
+    }
+  }
+}
+
+void LineWL(long double x1, long double y1, long double x2, long double y2) {
+  if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
+    lineW(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+    return;
+  }
+  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
+  const LD m = kMargin;
+  if ((x1 < -m && x2 < -m) || (x1 > ViewW() + m && x2 > ViewW() + m) || (y1 < -m && y2 < -m) ||
+      (y1 > ViewH() + m && y2 > ViewH() + m))
+    return;  // wholly outside
+  if (fabsl(x1) <= kNarrow && fabsl(y1) <= kNarrow && fabsl(x2) <= kNarrow && fabsl(y2) <= kNarrow)
+    FarLineW<i128>(x1, y1, x2, y2);
+  else
+    FarLineW<Big>(x1, y1, x2, y2);
+}
+
+void Line1(float x1, float y1, float x2, float y2) {
+  CoordTest();
+  LineWL(VirtX(x1), VirtY(y1), VirtX(x2), VirtY(y2));
+  ViewportAll();
+}
+
+void Circle1(float x, float y, float r, bool Fill) {
+  const LD px = VirtX(x), py = VirtY(y);
+  CoordTest();
+  const int c = GetColor();
+  SetFillStyle(SolidFill, c);
+  SetColor(c);
+  Disc(px, py, RadiusPx(r));
+  if (!Fill) {
+    SetFillStyle(SolidFill, 0);
+    SetColor(0);
+    Disc(px, py, RadiusPx(0.2L));
+  }
+  ViewportAll();
+}
+
+void BarPin(float x, float y, float s) {
+  CoordTest();
+  SetFillStyle(SolidFill, GetColor());
+  const float xl = static_cast<float>(static_cast<LD>(x) - s);
+  const float yt = static_cast<float>(static_cast<LD>(y) - s);
+  const float xr = static_cast<float>(static_cast<LD>(x) + s);
+  const float yb = static_cast<float>(static_cast<LD>(y) + s);
+  Box(VirtX(xl), VirtY(yt), VirtX(xr), VirtY(yb), true);
+  SetFillStyle(SolidFill, 0);
+  Disc(VirtX(x), VirtY(y), RadiusPx(0.2L));
+  ViewportAll();
+}
+
+void BarDet(float x1, float y1, float x2, float y2, bool mode) {
+  CoordTest();
+  Box(VirtX(x1), VirtY(y1), VirtX(x2), VirtY(y2), mode && vw.DetFill);
+  ViewportAll();
+}
+
+void FloodPixel(float x, float y, uint8_t c) {
+  const LD a = VirtX(x), b = VirtY(y);
+  const bool near = Small(a) && Small(b);  // beyond: outside the viewport, nothing to paint
+  CoordTest();
+  SetFillStyle(HatchFill, GetMaxColor() >> 1);
+  if (vw.DetFill && near) FloodFill(static_cast<int>(a), static_cast<int>(b), c);
+  SetColor(c);
+  if (near) Circle(static_cast<int>(a), static_cast<int>(b), 5);
+  ViewportAll();
+}
+
+bool MouseInArea() {
+  return ql.MouseX > x1work && ql.MouseX < vw.x2work && ql.MouseY > y1work &&
+         ql.MouseY < vw.y2work;
+}
+
+void MouseInAreaCalc() {
+  if (MouseInArea()) {
+    const LD step = vw.StepGrid;
+    vw.mX = static_cast<float>(static_cast<LD>(ql.MouseX - x1work) / vw.PixPerMMX + vw.TopX);
+    vw.mX = static_cast<float>(nearbyintl(vw.mX / step) * step);
+    vw.mY = static_cast<float>(static_cast<LD>(ql.MouseY - y1work) / vw.PixPerMMY + vw.TopY);
+    vw.mY = static_cast<float>(nearbyintl(vw.mY / step) * step);
+  } else {
+    vw.mX = -1.0f;
+  }
+}
