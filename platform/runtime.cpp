@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 RuntimeState rt;
 
 // ---------------------------------------------------------------------------------------------
@@ -127,7 +131,13 @@ int OpenWith(DosFile& f, const std::string& path, int flags, bool forWrite, File
   f.path = path;
   if (const int c = Fault(kind)) return c;
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return DosCode(errno, forWrite ? rtDiskWrite : rtDiskRead);
+  if (fd < 0) {
+    const int err = errno;
+    // As DOS tells them apart: a missing directory on the way is "path not found".
+    struct stat st {};
+    if (err == ENOENT && ::stat(DirOf(path).c_str(), &st) != 0) return rtPathNotFound;
+    return DosCode(err, forWrite ? rtDiskWrite : rtDiskRead);
+  }
   f.fd = fd;
   f.forWrite = forWrite;
   return 0;
@@ -287,8 +297,15 @@ bool FExists(const std::string& path) {
 // Heap
 
 HeapBounds GetHeapBounds() {
-  const struct mallinfo2 mi = ::mallinfo2();
   HeapBounds h;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator keeps its own books.
+  h.end = static_cast<double>(__sanitizer_get_heap_size());
+  h.top = static_cast<double>(__sanitizer_get_current_allocated_bytes());
+  if (h.top > h.end) h.top = h.end;
+  return h;
+#endif
+  const struct mallinfo2 mi = ::mallinfo2();
   h.start = 0;
   h.end = static_cast<double>(mi.arena + mi.hblkhd);
   h.top = static_cast<double>(mi.uordblks + mi.hblkhd);

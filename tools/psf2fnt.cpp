@@ -251,12 +251,40 @@ bool HasHand(uint8_t code) {
   return false;
 }
 
+// Checks that an arrow glyph points the way its code says (18h up, 19h down, 1Ah right, 1Bh
+// left): the widest row (column) of the head lies on the side it points to.
+bool ArrowPointsRight(uint8_t code, const uint8_t* g, int rows) {
+  int rowCount[64] = {}, colCount[8] = {};
+  int top = rows, bottom = -1, left = 8, right = -1;
+  for (int r = 0; r < rows; ++r) {
+    for (int x = 0; x < 8; ++x) {
+      if ((g[r] & (0x80 >> x)) == 0) continue;
+      ++rowCount[r], ++colCount[x];
+      top = r < top ? r : top, bottom = r > bottom ? r : bottom;
+      left = x < left ? x : left, right = x > right ? x : right;
+    }
+  }
+  if (bottom < 0) return false;
+  int widestRow = top, tallestCol = left;
+  for (int r = top; r <= bottom; ++r) widestRow = rowCount[r] > rowCount[widestRow] ? r : widestRow;
+  for (int x = left; x <= right; ++x) tallestCol = colCount[x] > colCount[tallestCol] ? x : tallestCol;
+  switch (code) {
+    case 0x18: return 2 * widestRow < top + bottom && bottom - top > right - left;
+    case 0x19: return 2 * widestRow > top + bottom && bottom - top > right - left;
+    case 0x1A: return 2 * tallestCol > left + right && right - left > bottom - top;
+    case 0x1B: return 2 * tallestCol < left + right && right - left > bottom - top;
+    default: return true;
+  }
+}
+
 // Substitutes for code points that fonts often spell differently.
 uint32_t Alternative(uint32_t u) {
   switch (u) {
     case 0x2219: return 0x00B7;  // bullet operator -> middle dot
     case 0x00B7: return 0x2219;
     case 0x25AC: return 0x25AE;
+    case 0x25BA: return 0x25B6;  // pointers -> triangles
+    case 0x25C4: return 0x25C0;
     case 0x2302: return 0x0394;
     default: return 0;
   }
@@ -296,11 +324,14 @@ int main(int argc, char** argv) {
     uint8_t* g = out.data() + static_cast<size_t>(c) * rows;
     const uint32_t u = Cp866ToUnicode(static_cast<uint8_t>(c));
     if (c == 0) continue;  // the blank of code 0
-    // The arrows must point the right way whatever the font does with them: always by hand.
-    const bool forceHand = c >= 0x18 && c <= 0x1B;
     auto it = f.unicode.find(u);
     if (it == f.unicode.end() && Alternative(u) != 0) it = f.unicode.find(Alternative(u));
-    if (forceHand || it == f.unicode.end()) {
+    // The arrows must point the right way: a font's arrow that does not is replaced.
+    const bool badArrow =
+        it != f.unicode.end() && c >= 0x18 && c <= 0x1B &&
+        !ArrowPointsRight(static_cast<uint8_t>(c),
+                          f.bits.data() + static_cast<size_t>(it->second) * rows, rows);
+    if (badArrow || it == f.unicode.end()) {
       if (!HasHand(static_cast<uint8_t>(c)) && u != 0x00A0 && u != 0x0020) {
         std::fprintf(stderr, "psf2fnt: no glyph for %02Xh (U+%04X) and none drawn\n", c, u);
         return 1;
