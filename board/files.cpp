@@ -59,9 +59,12 @@ struct Closer {
 
 std::string Num(long v) { return std::to_string(v); }
 
+std::string Rec(long rec, size_t size) {
+  return Cp866("запись ") + Num(rec) + Cp866(" (смещение ") + Num(rec * static_cast<long>(size)) +
+         "): ";
+}
 std::string Where(const std::string& file, long rec, size_t size) {
-  return Cp866("Ошибка файла ") + file + Cp866(", запись ") + Num(rec) + Cp866(" (смещение ") +
-         Num(rec * static_cast<long>(size)) + "): ";
+  return Cp866("Ошибка файла ") + file + ", " + Rec(rec, size);
 }
 
 [[noreturn]] void Reject(const std::string& msg, int code) {
@@ -77,7 +80,7 @@ std::string BadIndex(uint16_t v, int np) {
   return Cp866("номер площадки ") + Num(v) + Cp866(" вне списка площадок (их ") + Num(np) + "). ";
 }
 std::string NoEnd(int entries) {
-  return Cp866("нет конца списка площадок (FFFFh) среди ") + Num(entries) + Cp866(" номеров. ");
+  return Cp866("нет конца списка площадок (FFFFh) среди ") + Num(entries) + Cp866(" номера. ");
 }
 
 // The first fault of a pad list of `entries` entries: "" when it is sound.
@@ -171,14 +174,14 @@ bool ReadDetFile() {
   for (long i = 0;; ++i) {
     uint8_t b[kDetRec];
     if (FRead(f, b, kDetRec) != 0)
-      return fail(Where(name, i, kDetRec) + Cp866("файл кончается внутри записи. "));
+      return fail(Rec(i, kDetRec) + Cp866("файл кончается внутри записи. "));
     TOnceDet r;
     for (int j = 0; j <= MaxPinD; ++j) r.pin[j] = GetW(b + 2 * j);
     r.rem = GetRem(b + 2 * (MaxPinD + 1));
     if (r.pin[0] != NoPin) {
-      if (i >= MaxDet) return fail(Where(name, i, kDetRec) + TooMany(MaxDet));
+      if (i >= MaxDet) return fail(Rec(i, kDetRec) + TooMany(MaxDet));
       if (std::string why = CheckPadList(r.pin, MaxPinD + 1, np); !why.empty())
-        return fail(Where(name, i, kDetRec) + why);
+        return fail(Rec(i, kDetRec) + why);
     }
     bd.det[i] = r;
     if (r.pin[0] == NoPin) break;
@@ -195,7 +198,7 @@ void ReadOldDetFile() {
   const int np = PinCount();
   auto reject = [&](long i, const std::string& why) {
     std::string msg = Where(name, i, kOldDetRec) + Cp866("старый формат: ") + why;
-    if (!bd.DetFault.empty()) msg += Cp866("Текущий формат: ") + bd.DetFault;
+    if (!bd.DetFault.empty()) msg += Cp866("В текущем формате: ") + bd.DetFault;
     Reject(msg, rtRangeCheck);
   };
   for (long i = 0;; ++i) {

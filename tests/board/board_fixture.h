@@ -1,0 +1,153 @@
+#pragma once
+// Shared fixture of the board tests: a fresh model and a private temporary working directory
+// (the scheme files and Quarlin.log land there).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+struct P {
+  float x, y;
+  uint8_t p;
+};
+struct L {
+  uint16_t p1, p2;
+  uint8_t p;
+};
+
+inline void MakePins(std::initializer_list<P> ps) {
+  bd.pin[0].p = 0;
+  for (const P& p : ps) ASSERT_TRUE(AddPin(TOncePin{p.x, p.y, p.p}));
+}
+inline void MakeLines(std::initializer_list<L> ls) {
+  bd.lines[0].p = 0;
+  for (const L& l : ls) ASSERT_TRUE(AddLine(TOnceLines{l.p1, l.p2, l.p}));
+}
+// Appends a detail listing `pins`; entries behind the terminator keep `fill`.
+inline void AddDet(std::initializer_list<uint16_t> pins, const std::string& rem = "",
+                   uint16_t fill = NoPin) {
+  const int k = DetCount();
+  TOnceDet& d = bd.det[k];
+  for (int j = 0; j <= MaxPinD; ++j) d.pin[j] = fill;
+  int j = 0;
+  for (uint16_t p : pins) d.pin[j++] = p;
+  d.pin[j] = NoPin;
+  d.rem = TStr::of(rem);
+  bd.det[k + 1].pin[0] = NoPin;
+}
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Raw records, little-endian.
+inline std::string W(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+inline std::string F(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return W(static_cast<uint16_t>(u)) + W(static_cast<uint16_t>(u >> 16));
+}
+inline std::string PinRec(float x, float y, uint8_t p) { return F(x) + F(y) + static_cast<char>(p); }
+inline std::string LineRec(uint16_t a, uint16_t b, uint8_t p) { return W(a) + W(b) + static_cast<char>(p); }
+// A detail record of `entries` pad words (41 current, 21 old): `pins`, the terminator when there
+// is room, `fill` behind it; then the length and 42 characters.
+inline std::string DetRec(std::vector<uint16_t> pins, int entries, const std::string& rem = "",
+                          uint16_t fill = NoPin) {
+  std::string s;
+  const int n = static_cast<int>(pins.size());
+  for (int j = 0; j < entries; ++j) s += W(j < n ? pins[j] : j == n ? NoPin : fill);
+  s += static_cast<char>(rem.size());
+  s += rem + std::string(LenStr - rem.size(), '\0');
+  return s;
+}
+
+// Field-by-field equality (records have padding bytes that carry nothing).
+inline uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+inline bool Same(const TOncePin& a, const TOncePin& b) {
+  return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && a.p == b.p;
+}
+inline bool Same(const TOnceLines& a, const TOnceLines& b) {
+  return a.p1 == b.p1 && a.p2 == b.p2 && a.p == b.p;
+}
+inline bool Same(const TOnceDet& a, const TOnceDet& b) {
+  return std::memcmp(a.pin, b.pin, sizeof a.pin) == 0 && a.rem.len == b.rem.len &&
+         std::memcmp(a.rem.ch, b.rem.ch, sizeof a.rem.ch) == 0;
+}
+inline bool Same(uint8_t a, uint8_t b) { return a == b; }
+// Slots 0..last of two arrays (all slots when last < 0).
+template <class A>
+bool SameSlots(const A& a, const A& b, long last = -1) {
+  for (long i = 0; i <= (last < 0 ? A::hi : last); ++i)
+    if (!Same(a[i], b[i])) return false;
+  return true;
+}
+
+// Runs f and gives the code of the run-time error it ends with, -1 when it returns.
+template <class Fn>
+int HaltCode(Fn f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+// What the editor's start-up does with the three files (without its message and ENTER wait).
+inline void LoadAll(float& topX, float& topY) {
+  float mx, my;
+  if (!ReadPinFile(mx, my)) return;
+  topX = SnapOrigin(mx);
+  topY = SnapOrigin(my);
+  ReadLinFile();
+  if (!ReadDetFile()) ReadOldDetFile();
+}
+inline void LoadAll() {
+  float x = 0, y = 0;
+  LoadAll(x, y);
+}
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/kelmo-board-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::current_path(dir_);
+    bd = BoardState{};
+    EmptyModel();
+    FileFaultsOff();
+    SetName("t");
+  }
+  void TearDown() override {
+    FileFaultsOff();
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+  }
+  // The names in the working directory, sorted.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::filesystem::path home_, dir_;
+};

@@ -1,0 +1,265 @@
+// The three record files: exact layout, round trips, the origin, the old detail layout, damaged
+// files and a failing save.
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "board_fixture.h"
+
+namespace {
+
+using Files = BoardTest;
+
+float FromBits(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+std::string Hex(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    static const char* d = "0123456789ABCDEF";
+    o += d[c >> 4];
+    o += d[c & 15];
+    o += ' ';
+  }
+  return o;
+}
+
+TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
+  MakePins({{1.0f, -2.5f, 1},
+            {-0.0f, 1e-40f, 9},  // a kind the editor never makes is kept
+            {std::numeric_limits<float>::max(), -std::numeric_limits<float>::min(), 7},
+            {FromBits(0x3F800001), FromBits(0x80000001), 4}});
+  bd.pin[4].x = 123.5f;  // the sentinel's other fields go out as they are
+  MakeLines({{1, 3, 2}, {2, 2, 8}, {0, 3, 3}});
+  AddDet({0, 1, 2}, Cp866("Резистор R1 10 кОм"), 0x1234);
+  AddDet({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+          0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
+         std::string(42, '\xAE'));
+  bd.det[0].rem.ch[30] = 0x55;  // behind the comment's length
+  WriteSchemeFiles();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
+  const std::string pin = Slurp("t.pin"), lin = Slurp("t.lin"), det = Slurp("t.det");
+  ASSERT_EQ(pin.size(), 5u * 9);
+  ASSERT_EQ(lin.size(), 4u * 5);
+  ASSERT_EQ(det.size(), 3u * 125);
+  EXPECT_EQ(Hex(pin.substr(0, 9)), "00 00 80 3F 00 00 20 C0 01 ");
+  EXPECT_EQ(Hex(pin.substr(36, 9)), "00 00 F7 42 00 00 00 00 00 ");
+  EXPECT_EQ(Hex(lin.substr(0, 5)), "01 00 03 00 02 ");
+  EXPECT_EQ(Hex(det.substr(0, 10)), "00 00 01 00 02 00 FF FF 34 12 ");
+  EXPECT_EQ(det.substr(82, 1 + 18), "\x12" + Cp866("Резистор R1 10 кОм"));
+  EXPECT_EQ(det[83 + 30], '\x55');
+  EXPECT_EQ(Hex(det.substr(250, 2)), "FF FF ");
+
+  const BoardState saved = bd;
+  bd = BoardState{};
+  SetName("t");
+  float tx = -1, ty = -1;
+  LoadAll(tx, ty);
+  EXPECT_TRUE(SameSlots(saved.pin, bd.pin, 4));
+  EXPECT_TRUE(SameSlots(saved.lines, bd.lines, 3));
+  EXPECT_TRUE(SameSlots(saved.det, bd.det, 2));
+  EXPECT_EQ(tx, 0.0f);  // the smallest x is -0.0
+  EXPECT_EQ(ty, -2.5f);
+  WriteSchemeFiles();  // and out again unchanged
+  EXPECT_EQ(Slurp("t.pin"), pin);
+  EXPECT_EQ(Slurp("t.lin"), lin);
+  EXPECT_EQ(Slurp("t.det"), det);
+}
+
+TEST_F(Files, NoFilesGiveAnEmptyBoardAndSaveWritesTheSentinels) {
+  bd.pin[0].p = 3;
+  bd.lines[0].p = 2;
+  bd.det[0].pin[0] = 0;
+  float tx = 0, ty = 0;
+  LoadAll(tx, ty);
+  EXPECT_EQ(PinCount(), 0);
+  EXPECT_EQ(LineCount(), 0);
+  EXPECT_EQ(DetCount(), 0);
+  EXPECT_EQ(tx, 0.0f);
+  EXPECT_EQ(ty, 0.0f);
+  EXPECT_TRUE(Listing().empty());
+  WriteSchemeFiles();
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
+  EXPECT_EQ(Slurp("t.pin").size(), 9u);
+  EXPECT_EQ(Slurp("t.lin").size(), 5u);
+  EXPECT_EQ(Slurp("t.det").size(), 125u);
+}
+
+TEST_F(Files, OriginSnapsToTwoAndAHalfMillimetresHalfToEven) {
+  const float cases[][2] = {{3.7f, 2.5f},   {1.25f, 0.0f}, {3.75f, 5.0f}, {6.25f, 5.0f},
+                            {8.75f, 10.0f}, {1000, 0},     {0, 0},        {-1.3f, -2.5f},
+                            {12.4f, 12.5f}, {999.9f, 1000}};
+  for (const auto& c : cases) EXPECT_EQ(SnapOrigin(c[0]), c[1]) << c[0];
+
+  Spit("t.pin", PinRec(5, 1000, 1) + PinRec(3.7f, 1000.5f, 2) + PinRec(20, 1.25f, 1) +
+                    PinRec(0, 0, 0));
+  float mx, my;
+  ASSERT_TRUE(ReadPinFile(mx, my));
+  EXPECT_EQ(mx, 3.7f);
+  EXPECT_EQ(my, 1.25f);
+  Spit("t.pin", PinRec(1000, 5, 1) + PinRec(1500, 7, 1) + PinRec(0, 0, 0));
+  ASSERT_TRUE(ReadPinFile(mx, my));
+  EXPECT_EQ(SnapOrigin(mx), 0.0f);
+  EXPECT_EQ(SnapOrigin(my), 5.0f);
+}
+
+TEST_F(Files, RecordsBehindTheSentinelsAreIgnored) {
+  // The pad sentinel's coordinates are junk too, and a comment length above 42 reads as 42.
+  Spit("t.pin", PinRec(10, 10, 1) + PinRec(12.5f, 10, 3) + PinRec(NAN, INFINITY, 0) +
+                    PinRec(NAN, 0, 5));
+  Spit("t.lin", LineRec(0, 1, 2) + LineRec(0, 0, 0) + LineRec(9, 9, 4));
+  std::string d0 = DetRec({1, 0}, 41, std::string(42, 'x'));
+  d0[82] = static_cast<char>(200);
+  Spit("t.det", d0 + DetRec({NoPin}, 41) + DetRec({7, 7}, 41) + "cut");
+  LoadAll();
+  EXPECT_EQ(PinCount(), 2);
+  EXPECT_EQ(LineCount(), 1);
+  ASSERT_EQ(DetCount(), 1);
+  EXPECT_EQ(bd.det[0].rem.len, 42);
+  EXPECT_TRUE(bd.DetFault.empty());
+
+  // A pad file holding only its sentinel still has its other files read.
+  Spit("t.pin", PinRec(0, 0, 0));
+  Spit("t.lin", LineRec(0, 0, 0));
+  Spit("t.det", DetRec({NoPin}, 41));
+  float tx = 7, ty = 7;
+  LoadAll(tx, ty);
+  EXPECT_EQ(tx, 0.0f);
+  EXPECT_EQ(ty, 0.0f);
+  EXPECT_EQ(LineCount(), 0);
+  EXPECT_EQ(DetCount(), 0);
+}
+
+TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
+  bd.pin[0].p = 0;
+  for (int i = 0; i < 25; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
+  WriteSchemeFiles();
+  std::vector<uint16_t> twenty;
+  for (uint16_t i = 0; i < 20; ++i) twenty.push_back(i);
+  const std::string dd1 = Cp866("Микросхема DD1 К155ЛА3");
+  Spit("t.det", DetRec(twenty, 21, dd1, 0) + DetRec({20, 21, 24}, 21, "R1", 0) +
+                    DetRec({NoPin}, 21));
+  bd = BoardState{};
+  SetName("t");
+  float mx, my;
+  ASSERT_TRUE(ReadPinFile(mx, my));
+  ReadLinFile();
+  EXPECT_FALSE(ReadDetFile());  // read as 125-byte records it lists comment bytes as pads
+  EXPECT_FALSE(bd.DetFault.empty());
+  ReadOldDetFile();
+  ASSERT_EQ(DetCount(), 2);
+  for (int j = 0; j < 20; ++j) EXPECT_EQ(bd.det[0].pin[j], j);
+  EXPECT_EQ(bd.det[0].pin[20], NoPin);
+  EXPECT_EQ(bd.det[0].rem.str(), dd1);
+  EXPECT_EQ(bd.det[1].pin[2], 24);
+  EXPECT_EQ(bd.det[1].pin[3], NoPin);
+  EXPECT_EQ(bd.det[1].rem.str(), "R1");
+  WriteSchemeFiles();
+  EXPECT_EQ(Slurp("t.det").size(), 3u * 125);
+  ASSERT_TRUE(ReadDetFile());
+  EXPECT_EQ(bd.det[0].rem.str(), dd1);
+}
+
+struct BadCase {
+  const char* what;
+  std::string pin;
+  std::optional<std::string> lin, det;
+  int code;
+  std::string file, offset;  // named by the message, for the rejected contents
+};
+
+TEST_F(Files, DamagedFilesAreRejectedAndLeftAsTheyAre) {
+  const std::string pins = PinRec(10, 10, 1) + PinRec(12.5f, 10, 3) + PinRec(15, 10, 2);
+  const std::string pinEnd = PinRec(0, 0, 0), linEnd = LineRec(0, 0, 0);
+  const std::string lines = LineRec(0, 1, 2) + linEnd;
+  const std::string dets = DetRec({0, 1}, 41, "R") + DetRec({NoPin}, 41);
+  auto repeat = [](const std::string& s, int n) {
+    std::string o;
+    for (int i = 0; i < n; ++i) o += s;
+    return o;
+  };
+  std::vector<uint16_t> zeros41(41, 0), ones21(21, 1);
+  const BadCase cases[] = {
+      {"pad file cut inside a record", pins.substr(0, 22), lines, dets, 100, "", ""},
+      {"pad file without its sentinel", pins, lines, dets, 100, "", ""},
+      {"more pads than slots", repeat(PinRec(1, 1, 1), 1201) + pinEnd, lines, dets, 201, "t.pin",
+       "(смещение 10800)"},
+      {"NaN coordinate", pins + PinRec(NAN, 0, 1) + pinEnd, lines, dets, 106, "t.pin",
+       "(смещение 27)"},
+      {"infinite coordinate", PinRec(0, -INFINITY, 2) + pins + pinEnd, lines, dets, 106, "t.pin",
+       "(смещение 0)"},
+      {"no track file", pins + pinEnd, std::nullopt, dets, 2, "", ""},
+      {"track file without its sentinel", pins + pinEnd, LineRec(0, 1, 2), dets, 100, "", ""},
+      {"more tracks than slots", pins + pinEnd, repeat(LineRec(0, 1, 2), 1000) + linEnd, dets,
+       201, "t.lin", "(смещение 4995)"},
+      {"track from a pad that does not exist", pins + pinEnd, LineRec(0, 1, 2) + LineRec(3, 1, 4) +
+       linEnd, dets, 201, "t.lin", "(смещение 5)"},
+      {"track to a pad that does not exist", pins + pinEnd, LineRec(0, 65535, 2) + linEnd, dets,
+       201, "t.lin", "(смещение 0)"},
+      {"no detail file", pins + pinEnd, lines, std::nullopt, 2, "", ""},
+      {"old layout cut inside a record", pins + pinEnd, lines, DetRec({0, 1}, 21, "R") + "0123456789",
+       100, "", ""},
+      {"detail with a pad that does not exist", pins + pinEnd, lines,
+       DetRec({0, 5}, 41) + DetRec({NoPin}, 41), 201, "t.det", "(смещение 0)"},
+      {"detail without terminator", pins + pinEnd, lines, DetRec(zeros41, 41) + DetRec({NoPin}, 41),
+       201, "t.det", "(смещение 0)"},
+      {"old detail without terminator", pins + pinEnd, lines, DetRec(ones21, 21) + DetRec({NoPin}, 21),
+       201, "t.det", "(смещение 0)"},
+      {"more old details than slots", pins + pinEnd, lines,
+       repeat(DetRec({0}, 21, "", 0), 201) + DetRec({NoPin}, 21), 201, "t.det", "(смещение 17000)"},
+      {"more details than slots", pins + pinEnd, lines,
+       repeat(DetRec({0}, 41), 201) + DetRec({NoPin}, 41), 201, "t.det", ""},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& f : Listing()) std::filesystem::remove(dir_ / f);
+    Spit("t.pin", c.pin);
+    if (c.lin) Spit("t.lin", *c.lin);
+    if (c.det) Spit("t.det", *c.det);
+    bd = BoardState{};
+    SetName("t");
+    EXPECT_EQ(HaltCode([] { LoadAll(); }), c.code);
+    EXPECT_EQ(Slurp("t.pin"), c.pin);
+    if (c.lin) {
+      EXPECT_EQ(Slurp("t.lin"), *c.lin);
+    }
+    if (c.det) {
+      EXPECT_EQ(Slurp("t.det"), *c.det);
+    }
+    const std::string log = Slurp("Quarlin.log");
+    EXPECT_EQ(log.empty(), c.file.empty()) << log;
+    EXPECT_NE(log.find(c.file), std::string::npos) << log;
+    EXPECT_NE(log.find(c.offset), std::string::npos) << log;
+    EXPECT_EQ(Listing().size(), 1u + c.lin.has_value() + c.det.has_value() + !log.empty());
+  }
+}
+
+TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
+  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
+  MakeLines({{0, 1, 2}});
+  AddDet({0, 1}, "C1");
+  WriteSchemeFiles();
+  const std::string pin = Slurp("t.pin"), lin = Slurp("t.lin"), det = Slurp("t.det");
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, 4}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
+  AddDet({2}, "C2");
+  struct {
+    FileOp op;
+    int k, code;
+  } const faults[] = {{FileOp::Create, 2, 5}, {FileOp::Write, 3, 101}, {FileOp::Rename, 1, 150}};
+  for (const auto& f : faults) {
+    FileFaultAt(f.op, f.k, f.code);
+    EXPECT_EQ(HaltCode(WriteSchemeFiles), f.code);
+    FileFaultsOff();
+    EXPECT_EQ(Slurp("t.pin"), pin);
+    EXPECT_EQ(Slurp("t.lin"), lin);
+    EXPECT_EQ(Slurp("t.det"), det);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
+  }
+  WriteSchemeFiles();
+  EXPECT_EQ(Slurp("t.pin").size(), 4u * 9);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The list primitives, the bounding box and the capacity limits.
+#include "board_fixture.h"
+
+namespace {
+
+using Model = BoardTest;
+
+std::vector<std::pair<int, int>> Tracks() {
+  std::vector<std::pair<int, int>> v;
+  for (int i = 0; i < LineCount(); ++i) v.emplace_back(bd.lines[i].p1, bd.lines[i].p2);
+  return v;
+}
+std::vector<int> DetPins(int d) {
+  std::vector<int> v;
+  for (int j = 0; j <= MaxPinD && bd.det[d].pin[j] != NoPin; ++j) v.push_back(bd.det[d].pin[j]);
+  return v;
+}
+void TenPads() {
+  bd.pin[0].p = 0;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
+}
+
+TEST_F(Model, DelPinRemovesItsTracksAndRenumbersTheRest) {
+  TenPads();
+  MakeLines({{1, 3, 2}, {3, 5, 4}, {5, 8, 2}, {2, 9, 8}});
+  AddDet({0, 4, 9});
+  AddDet({2});
+  bd.PinSt[4] = 1;
+  DelPin(3);
+  EXPECT_EQ(Tracks(), (std::vector<std::pair<int, int>>{{4, 7}, {2, 8}}));
+  EXPECT_EQ(bd.lines[0].p, 2);
+  EXPECT_EQ(bd.lines[1].p, 8);
+  EXPECT_EQ(DetPins(0), (std::vector<int>{0, 3, 8}));
+  EXPECT_EQ(DetPins(1), (std::vector<int>{2}));
+  EXPECT_EQ(PinCount(), 9);
+  EXPECT_EQ(bd.pin[3].x, 4.0f);  // the pads behind moved down with their flags
+  EXPECT_EQ(bd.PinSt[3], 1);
+  EXPECT_EQ(bd.PinSt[4], 0);
+}
+
+TEST_F(Model, DelPinOfADetailPadChangesNoByte) {
+  TenPads();
+  MakeLines({{1, 3, 2}, {3, 5, 4}});
+  AddDet({5, 3}, "R1");
+  bd.PinSt[3] = 1;
+  const BoardState before = bd;
+  DelPin(3);
+  EXPECT_TRUE(SameSlots(before.pin, bd.pin));
+  EXPECT_TRUE(SameSlots(before.PinSt, bd.PinSt));
+  EXPECT_TRUE(SameSlots(before.lines, bd.lines));
+  EXPECT_TRUE(SameSlots(before.det, bd.det));
+}
+
+TEST_F(Model, RemovingTheLastRecordMovesTheSentinel) {
+  TenPads();
+  MakeLines({{0, 1, 2}, {1, 2, 4}});
+  AddDet({0});
+  AddDet({1, 2});
+  bd.PinSt[1] = 1;
+  DelLine(1);
+  DelDet(1);
+  EXPECT_EQ(LineCount(), 1);
+  EXPECT_EQ(bd.lines[1].p, 0);
+  EXPECT_EQ(DetCount(), 1);
+  EXPECT_EQ(bd.det[1].pin[0], NoPin);
+  EXPECT_EQ(PinCount(), 10);
+  EXPECT_EQ(bd.PinSt[1], 1);
+  DelDet(0);  // a detail in front: the ones behind move down
+  EXPECT_EQ(DetCount(), 0);
+}
+
+TEST_F(Model, AddPinJoinsUnselectedAndKeepsTheSentinel) {
+  MakePins({{1, 1, 1}, {2, 2, 1}});
+  bd.PinSt[2] = 0xFF;  // a stale flag in the slot the new pad takes
+  bd.pin[3] = TOncePin{9, 9, 5};
+  ASSERT_TRUE(AddPin(TOncePin{3, 3, 4}));
+  EXPECT_EQ(bd.PinSt[2], 0);
+  EXPECT_EQ(bd.pin[3].p, 0);
+  EXPECT_EQ(bd.pin[3].x, 9.0f);  // only the marker of the new sentinel is written
+  EXPECT_FALSE(AddPin(TOncePin{4, 4, 0}));
+  EXPECT_TRUE(AddLine(TOnceLines{1, 1, 2}));  // a track from a pad to itself is the caller's call
+  EXPECT_TRUE(AddLine(TOnceLines{1, 1, 2}));
+  EXPECT_EQ(LineCount(), 2);
+}
+
+TEST_F(Model, MaxMinSearch) {
+  float x1, y1, x2, y2;
+  MaxMinSearch(x1, y1, x2, y2, true);  // no pads at all
+  EXPECT_EQ(x1, 1.0E10f);
+  EXPECT_EQ(y1, 1.0E10f);
+  EXPECT_EQ(x2, -1.0E10f);
+  EXPECT_EQ(y2, -1.0E10f);
+  MakePins({{5, 7, 1}, {-2, 3, 2}, {8, -4, 4}});
+  MaxMinSearch(x1, y1, x2, y2, false);  // nothing selected
+  EXPECT_EQ(x1, 1.0E10f);
+  EXPECT_EQ(x2, -1.0E10f);
+  SetGroupFlag(0, true);
+  MaxMinSearch(x1, y1, x2, y2, false);
+  EXPECT_EQ(x1, 5.0f);
+  EXPECT_EQ(x2, 5.0f);
+  EXPECT_EQ(y1, 7.0f);
+  EXPECT_EQ(y2, 7.0f);
+  MaxMinSearch(x1, y1, x2, y2, true);
+  EXPECT_EQ(x1, -2.0f);
+  EXPECT_EQ(y1, -4.0f);
+  EXPECT_EQ(x2, 8.0f);
+  EXPECT_EQ(y2, 7.0f);
+}
+
+TEST_F(Model, AdditionsAreRefusedAtTheLimits) {
+  bd.pin[0].p = 0;
+  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
+  bd.lines[0].p = 0;
+  for (int i = 0; i < MaxLines; ++i) ASSERT_TRUE(AddLine(TOnceLines{0, 1, 2}));
+  for (int i = 0; i < MaxDet; ++i) AddDet({static_cast<uint16_t>(i)});
+  const BoardState full = bd;
+  auto unchanged = [&] {
+    return SameSlots(full.pin, bd.pin) && SameSlots(full.lines, bd.lines) &&
+           SameSlots(full.det, bd.det) && full.SelectPin == bd.SelectPin;
+  };
+  EXPECT_FALSE(AddPin(TOncePin{1, 1, 1}));
+  EXPECT_FALSE(AddLine(TOnceLines{0, 2, 2}));
+  CreatePin(5, 5, true, true);
+  bd.SelectPin = 0;
+  bd.NearPin = 7;
+  CreateLine();
+  SetGroupFlag(3, true);
+  EXPECT_FALSE(MakeDetFromSelection());  // 200 details already
+  EXPECT_TRUE(unchanged());
+  EXPECT_EQ(PinCount(), MaxPin);
+  EXPECT_EQ(LineCount(), MaxLines);
+  EXPECT_EQ(DetCount(), MaxDet);
+
+  DelDet(0);
+  for (int i = 0; i <= MaxPinD; ++i) SetGroupFlag(static_cast<uint16_t>(i), true);  // 41 pads
+  const int before = DetCount();
+  EXPECT_FALSE(MakeDetFromSelection());
+  EXPECT_EQ(DetCount(), before);
+  SetGroupFlag(0, false);  // 40 pads fit
+  EXPECT_TRUE(MakeDetFromSelection());
+  EXPECT_EQ(DetCount(), MaxDet);
+  EXPECT_EQ(bd.det[MaxDet - 1].pin[MaxPinD], NoPin);
+}
+
+}  // namespace
