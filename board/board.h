@@ -85,18 +85,30 @@ std::string PinFileName();
 std::string LinFileName();
 std::string DetFileName();
 
+// Damaged files are rejected while they are read: a message naming the file, the record (index
+// from 0 and byte offset) and the fault goes to the console and, as a fatal line, to the log, which
+// ends the program with 201 (more records than the array holds, a pad index at or behind the pad
+// count, a pad list without terminator) or 106 (a pad coordinate that is NaN or infinite). A short
+// or unreadable file ends it with the I/O error code (100 read error, 2 not found, ...). Reading
+// never changes a file. Pad kinds and track codes are not checked; a comment length above 42 is
+// read as 42.
+//
 // Reads the pad file. false: it cannot be opened (the model is then made empty). On success the
-// smallest pad coordinates below 1000 mm are returned (1000 when none). A damaged file ends the
-// program through the run-time error path, after a message naming the file and record.
+// smallest pad coordinates below 1000 mm are returned (1000 when none).
 bool ReadPinFile(float& minX, float& minY);
 // Snaps a view origin to 2.5 mm, half to even; 1000 (no pad) gives 0.
 float SnapOrigin(float v);
+// The track file, after the pad file.
 void ReadLinFile();
-// The current detail layout: false when it fails (missing, empty, unreadable, cut inside a record).
+// The current detail layout: false when it fails (missing, empty, unreadable, cut inside a record,
+// or holding a fault listed above, which is how an old-layout file usually shows); the reason is
+// left in bd.DetFault and the detail list is then empty.
 bool ReadDetFile();
-// The old 85-byte layout.
+// The old 85-byte layout, after a failed ReadDetFile; faults name both layouts' reasons.
 void ReadOldDetFile();
-// Writes the three files, each under a temporary name, flushed and renamed over the old one.
+// Writes the three files, each under a temporary name beside it; all three are written and flushed
+// before they are renamed over the old ones, one right after the other. Any failure removes the
+// temporaries not yet renamed and ends the program with the I/O error code.
 void WriteSchemeFiles();
 
 // ---- Search and selection -----------------------------------------------------------------
@@ -106,13 +118,19 @@ void SelectGroupFromDet(uint16_t n);
 void ClearGroupSelection();
 
 // ---- Editing operations on the model -------------------------------------------------------
-// NewDet's model part: a detail of the selected pads, appended. false when refused or empty.
+// NewDet's model part: a detail of the selected pads, appended. false when nothing is selected,
+// more than 40 pads are selected or 200 details exist; the model is then unchanged.
 bool MakeDetFromSelection();
 // MoveGroup's step: every selected pad moved by (dx, dy) and snapped to the grid step.
 void MoveSelection(double dx, double dy, float step);
-void CreateLine();  // from SelectPin to NearPin, or cycle the code of the joining track
+// From SelectPin to NearPin, or cycle the code of the joining track. Nothing happens when either
+// names no pad, or when the track list is full (SelectPin then stays).
+void CreateLine();
+// A pad of SelectPin's kind (kind 1 when SelectPin names no pad) moved onto a shown side.
 void CreatePin(float mx, float my, bool visualF, bool visualS);
 void Mirror(bool AllPins);
+// A quarter turn of the selection about its box corner (x1, y1); like Mirror it acts only when the
+// box has width, so pads that all lie on one vertical line stay where they are.
 void Rotate();
 // Deletes every track joining pads a and b in either direction.
 void DelLinesBetween(uint16_t a, uint16_t b);
