@@ -222,7 +222,35 @@ const HandGlyph kHand[] = {
             "........", "........"}},  // house
 };
 
+// The arrows get their own small shapes: cut down from 16 rows they would turn stubby.
+struct HandGlyph8 {
+  uint8_t code;
+  const char* rows[8];
+};
+
+const HandGlyph8 kHand8[] = {
+    {0x18, {"...#....", "..###...", ".#####..", "...#....", "...#....", "...#....", "...#....",
+            "........"}},
+    {0x19, {"...#....", "...#....", "...#....", "...#....", ".#####..", "..###...", "...#....",
+            "........"}},
+    {0x1A, {"........", "....#...", "....##..", "#######.", "....##..", "....#...", "........",
+            "........"}},
+    {0x1B, {"........", "..#.....", ".##.....", "#######.", ".##.....", "..#.....", "........",
+            "........"}},
+};
+
 void HandDraw(uint8_t code, int height, uint8_t* out) {
+  if (height == 8) {
+    for (const HandGlyph8& h : kHand8) {
+      if (h.code != code) continue;
+      for (int r = 0; r < 8; ++r) {
+        uint8_t b = 0;
+        for (int x = 0; x < 8; ++x) b |= h.rows[r][x] == '#' ? 0x80 >> x : 0;
+        out[r] = b;
+      }
+      return;
+    }
+  }
   for (const HandGlyph& h : kHand) {
     if (h.code != code) continue;
     for (int r = 0; r < height; ++r) {
@@ -230,8 +258,7 @@ void HandDraw(uint8_t code, int height, uint8_t* out) {
       if (height == 16) {
         for (int x = 0; x < 8; ++x) b |= h.rows[r][x] == '#' ? 0x80 >> x : 0;
       } else {
-        // 8 rows from the 16: each small row takes the union of two rows, starting at row 1 so
-        // that the shapes (drawn in rows 2..13) keep their centre.
+        // 8 rows from the 16: each small row takes the union of two.
         for (int k = 0; k < 2; ++k) {
           const int src = 2 * r + k;
           for (int x = 0; x < 8; ++x) b |= h.rows[src][x] == '#' ? 0x80 >> x : 0;
