@@ -153,9 +153,9 @@ void SetGroupFlag(uint16_t n, bool on) {
 
 double RoundEven(double v) {
   if (!std::isfinite(v)) return v;
-  const double f = std::floor(v);
-  const double frac = v - f;  // exact for every finite double
-  if (frac > 0.5) return f + 1.0;
-  if (frac < 0.5) return f;
-  return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+  double whole;
+  const double frac = std::modf(v, &whole);  // exact
+  if (std::fabs(frac) != 0.5) return std::round(v);
+  if (std::fmod(whole, 2.0) == 0.0) return whole;
+  return v > 0 ? whole + 1.0 : whole - 1.0;
 }

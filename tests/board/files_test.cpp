@@ -90,7 +90,7 @@ TEST_F(Files, NoFilesGiveAnEmptyBoardAndSaveWritesTheSentinels) {
 TEST_F(Files, OriginSnapsToTwoAndAHalfMillimetresHalfToEven) {
   const float cases[][2] = {{3.7f, 2.5f},   {1.25f, 0.0f}, {3.75f, 5.0f}, {6.25f, 5.0f},
                             {8.75f, 10.0f}, {1000, 0},     {0, 0},        {-1.3f, -2.5f},
-                            {12.4f, 12.5f}, {999.9f, 1000}};
+                            {12.4f, 12.5f}, {999.9f, 1000}, {-1.25f, 0},   {-3.75f, -5}};
   for (const auto& c : cases) EXPECT_EQ(SnapOrigin(c[0]), c[1]) << c[0];
 
   Spit("t.pin", PinRec(5, 1000, 1) + PinRec(3.7f, 1000.5f, 2) + PinRec(20, 1.25f, 1) +
