@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,12 +136,16 @@ TEST_F(FontConv, SmallFontAsIncludeAndRefusals) {
   ASSERT_EQ(Run(in + " 8 inc " + dir + "/font.inc"), 0) << Slurp(dir + "/err.txt");
   const std::string inc = Slurp(dir + "/font.inc");
   EXPECT_NE(inc.find("static const uint8_t kFont8x8[256][8] = {"), std::string::npos);
-  const std::regex row(R"(\{((0x[0-9A-F]{2}, ){7}0x[0-9A-F]{2})\})");
+  // Every glyph is a line "    {0x.., ...},  // NNh".
   std::vector<Glyph> glyphs;
-  for (auto it = std::sregex_iterator(inc.begin(), inc.end(), row); it != std::sregex_iterator(); ++it) {
+  std::istringstream lines(inc);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    {0x", 0) != 0) continue;
     Glyph g;
-    const std::string bytes = (*it)[1];
-    for (size_t p = 0; p < bytes.size(); p += 6) g.push_back(static_cast<uint8_t>(std::stoi(bytes.substr(p + 2, 2), nullptr, 16)));
+    for (size_t p = line.find("0x"); p != std::string::npos && g.size() < 9; p = line.find("0x", p + 2)) {
+      g.push_back(static_cast<uint8_t>(std::stoi(line.substr(p + 2, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(g.size(), 8u) << line;
     glyphs.push_back(g);
   }
   ASSERT_EQ(glyphs.size(), 256u);
