@@ -306,6 +306,7 @@ void HeadlessReset() { hs = HeadlessState{}; }
 void HeadlessSetScript(const std::string& text) {
   Init();
   hs.cmds = Parse(text);
+  MachineCancelQuit();
   hs.pc = 0;
   hs.hasScript = true;
   hs.quitSent = false;

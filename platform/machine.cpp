@@ -94,7 +94,7 @@ void DefaultPalette() {
         const int up = lo + (hi - lo) * step / 4, down = hi - (hi - lo) * step / 4;
         int r = 0, g = 0, b = 0;
         switch (sector) {
-          case 0: r = lo, g = lo, b = hi, r = up; break;       // blue -> magenta
+          case 0: r = up, g = lo, b = hi; break;               // blue -> magenta
           case 1: r = hi, g = lo, b = down; break;             // magenta -> red
           case 2: r = hi, g = up, b = lo; break;               // red -> yellow
           case 3: r = down, g = hi, b = lo; break;             // yellow -> green
@@ -373,7 +373,15 @@ void FeedKey(uint16_t biosWord) {
 
 void FeedShift(uint8_t flags) { m.shift = flags & 0x7F; }
 
-void FeedQuit() { m.quit = true; }
+void FeedQuit() {
+  m.quit = true;
+  m.quitThrown = false;
+}
+
+void MachineCancelQuit() {
+  m.quit = false;
+  m.quitThrown = false;
+}
 
 // ---- Video -------------------------------------------------------------------------------------
 

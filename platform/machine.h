@@ -16,20 +16,30 @@
 // counter, yield to the host for about a millisecond (the headless host advances its virtual clock
 // by that millisecond and delivers the script events that fall due).
 //
-// Headless script: one command per line, '#' starts a comment, times in milliseconds.
+// Headless script: one command per line, '#' starts a comment, times in milliseconds. Commands
+// run in order on the script's own time line, which starts when the script is set (at virtual 0
+// for KELMO_SCRIPT); a command runs at the first pump whose virtual time has reached it.
 //   wait MS                 let MS ms of virtual time pass (events after it wait)
-//   at MS                   wait until virtual time MS since start
+//   at MS                   wait until MS ms after the start of the script
 //   move X Y                pointer to screen pixel (X, Y)
 //   down left|right|middle  press a button;  up left|right|middle  release it
-//   click left|right [MS]   press, hold MS ms (default 20), release
+//   click left|right [MS]   press, hold MS ms (default 20), release; the time line moves on by MS
 //   key NAME                press and release a key: Esc Enter Backspace Tab Space Left Right Up
-//                           Down Home End PgUp PgDn Ins Del F1..F12, KP0..KP9 (keypad, Num Lock
-//                           off), a letter or digit; prefixes shift+ ctrl+ alt+ (e.g. key ctrl+s)
-//   text UTF-8...           type the rest of the line (Cyrillic arrives as code page 866)
-//   hold lshift|rshift|ctrl|alt on|off      modifier held or released
+//                           Down Home End PgUp PgDn Ins Del (the cursor block) F1..F12, KP0..KP9
+//                           KP. KP+ KP- KP* KP/ KPEnter (keypad: with Num Lock off KP4 is 4B00h),
+//                           a letter, digit or punctuation character (an upper-case letter or a
+//                           shifted symbol implies Shift); prefixes shift+ ctrl+ alt+ (key ctrl+s);
+//                           held modifiers and lock states of the script apply as well
+//   text UTF-8...           type the rest of the line ('#' included), one character every 10 ms
+//                           (the time line moves on); each arrives as its code page 866 byte with
+//                           the scan code of its key (US layout, Cyrillic on the Russian layout)
+//   hold lshift|rshift|ctrl|alt on|off      modifier held or released (the shift-flag byte)
 //   lock caps|num|scroll on|off             lock state
-//   shot FILE.png           write the screen as a PNG
+//   shot FILE.png           write the screen as a PNG (8-bit RGB through the DAC, each 6-bit
+//                           value v widened to v << 2 | v >> 4, so 63 -> 255)
 //   quit                    close the window (also happens at the end of the script)
+// A line that cannot be read is reported on standard error and skipped. Without any script (tests
+// that feed input themselves) the headless host never ends the run.
 #include <cstdint>
 #include <string>
 
@@ -129,3 +139,5 @@ int VideoWidth();
 int VideoHeight();
 // Part of MachineReset: the headless host's clock and script back to their start.
 void HeadlessReset();
+// Forgets an end requested by FeedQuit that the program has not seen yet (a new script starts).
+void MachineCancelQuit();

@@ -199,6 +199,14 @@ TEST_F(Machine, QuitEndsTheProgramAtItsNextPoll) {
   EXPECT_FALSE(KeyWaiting());
   Buttons();
   MemL(0, 0x46C);
+  EXPECT_EQ(ReadKey(), 0) << "no wait for a key that cannot come";
+  // A later script ends its own run again.
+  HeadlessSetScript("wait 5\n");
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 10; ++i) MachineIdle(1);
+      },
+      RunError);
 }
 
 TEST_F(Machine, NoHostMeansNoGraphics) {
