@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Graphics results
 enum : int {
@@ -32,8 +33,8 @@ enum : int {
   LtBkSlashFill = 6, HatchFill = 7, XHatchFill = 8, InterleaveFill = 9, WideDotFill = 10,
   CloseDotFill = 11, UserFill = 12
 };
-// Write modes
-enum : int { CopyPut = 0, XORPut = 1 };
+// Write modes (lines: CopyPut and XORPut; PutImage: all five)
+enum : int { CopyPut = 0, XORPut = 1, OrPut = 2, AndPut = 3, NotPut = 4 };
 // Text justification
 enum : int { LeftText = 0, CenterText = 1, RightText = 2, BottomText = 0, TopText = 2 };
 constexpr bool ClipOn = true, ClipOff = false;
@@ -66,6 +67,10 @@ struct GraphState {
   int justH = LeftText, justV = TopText;
   uint8_t palette16[16] = {};     // SetPalette entries 0..15
   std::string driverDir;          // where InitGraph looks for the driver file
+  int maxColor = 255;             // of the open mode
+  uint8_t userFill[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // SetFillPattern
+  std::vector<std::string> userDrivers;  // InstallUserDriver: number 10 + index
+  std::string driverFile = "BGI256.DRV";  // named by the message of grFileNotFound
 };
 extern GraphState graph;
 
@@ -92,6 +97,10 @@ void SetWriteMode(int mode);
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
 void GetViewSettings(ViewPortType& vp);
 void SetPalette(int entry, int color);
+void SetFillPattern(const uint8_t pattern[8], int color);  // selects UserFill
+void GetFillPattern(uint8_t pattern[8]);                   // the pattern of the current fill
+void ClearViewPort();  // the viewport in colour 0, current position (0, 0)
+void ClearDevice();    // the whole screen in colour 0, current position (0, 0)
 
 // Lines (viewport-relative coordinates)
 void MoveTo(int x, int y);
@@ -122,3 +131,13 @@ void SetTextJustify(int horiz, int vert);
 void OutTextXY(int x, int y, const std::string& text);
 int TextWidth(const std::string& text);
 int TextHeight(const std::string& text);
+
+// ---- Shared by the rasterizer files (platform/graph_*.cpp); callers use the operations above ----
+namespace graph_internal {
+struct ClipBox {
+  int64_t x1, y1, x2, y2;  // absolute screen pixels, inclusive; empty when x1 > x2 or y1 > y2
+};
+bool Drawable();           // a mode is open (else the result becomes grNoInitGraph)
+ClipBox Clip();            // the viewport when clipping is on, always cut to the screen
+uint8_t* Frame();          // video memory, rows kVideoW bytes apart
+}  // namespace graph_internal

@@ -1,0 +1,477 @@
+// The rasterizers of the graphics library: lines and rectangles (line style, thickness, write
+// mode), circles and arcs, and the filled areas (bar, pie slice, flood fill).
+//
+// Every rasterizer clips once against the clip box and then walks only the pixels inside it, so a
+// coordinate far off the screen costs nothing. Lines are clipped analytically: the first and last
+// visible step of the Bresenham walk are computed, so a clipped line sets exactly the pixels the
+// whole line would set inside the box, with its line-style phase.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <cstring>
+#include <vector>
+
+#include "platform/graph.h"
+#include "platform/machine.h"
+
+using graph_internal::ClipBox;
+
+namespace {
+using i64 = int64_t;
+using i128 = __int128;
+
+constexpr i64 kLimit = i64{1} << 62;
+i64 ClampI(i128 v) { return v < -kLimit ? -kLimit : v > kLimit ? kLimit : static_cast<i64>(v); }
+i64 Abs(i64 v) { return v < 0 ? -v : v; }
+
+i128 FloorDiv(i128 a, i128 b) {  // b > 0
+  i128 q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+
+bool Empty(const ClipBox& c) { return c.x1 > c.x2 || c.y1 > c.y2; }
+
+// ---- Pens and fill patterns --------------------------------------------------------------------
+
+struct Pen {
+  uint8_t color;
+  uint16_t pattern;  // bit 15 is the first pixel of a line
+  bool xorMode;
+};
+
+uint16_t StylePattern() {
+  switch (graph.line.LineStyle) {
+    case DottedLn: return 0xCCCC;
+    case CenterLn: return 0xF878;
+    case DashedLn: return 0xF8F8;
+    case UserBitLn: return static_cast<uint16_t>(graph.line.Pattern);
+    default: return 0xFFFF;
+  }
+}
+
+Pen CurrentPen() {
+  return Pen{static_cast<uint8_t>(graph.color), StylePattern(), graph.writeMode == XORPut};
+}
+Pen SolidCopyPen() { return Pen{static_cast<uint8_t>(graph.color), 0xFFFF, false}; }
+
+// Offsets of the parallel lines across the minor axis: thickness 1 one line, 2 two lines (the
+// line and its neighbour on the positive side), 3 three lines (-1, 0, +1).
+void Offsets(int& lo, int& hi) {
+  lo = graph.line.Thickness == 3 ? -1 : 0;
+  hi = graph.line.Thickness >= 2 ? 1 : 0;
+}
+
+// 8 x 8 fill patterns, one byte a row, bit 7 the leftmost pixel; aligned to the screen origin.
+constexpr uint8_t kFillPatterns[12][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // EmptyFill
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // SolidFill
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // LineFill
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // LtSlashFill
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // SlashFill
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // BkSlashFill
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // LtBkSlashFill
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // HatchFill
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // XHatchFill
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // InterleaveFill
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // WideDotFill
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // CloseDotFill
+};
+
+const uint8_t* FillPattern() {
+  const int p = graph.fill.Pattern;
+  return p >= EmptyFill && p <= CloseDotFill ? kFillPatterns[p] : graph.userFill;
+}
+
+// One span of a filled area, already clipped: pattern 1-bits in the fill colour, 0-bits colour 0.
+void FillSpan(uint8_t* fb, const uint8_t* pat, uint8_t col, i64 y, i64 xa, i64 xb) {
+  const unsigned bits = pat[y & 7];
+  uint8_t* p = fb + y * kVideoW + xa;
+  const auto n = static_cast<size_t>(xb - xa + 1);
+  if (bits == 0xFF || bits == 0) {
+    std::memset(p, bits ? col : 0, n);
+    return;
+  }
+  uint8_t rep[8];
+  for (int k = 0; k < 8; ++k) rep[k] = (bits & (0x80u >> ((xa + k) & 7))) ? col : 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, rep, 8);
+  std::memcpy(p + i, rep, n - i);
+}
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+template <bool Xor, bool Solid>
+void Walk(uint8_t* fb, i64 off, i64 stepMajor, i64 stepMinor, i64 count, i64 err, i64 twoM,
+          i64 twoN, unsigned mask, unsigned pat, uint8_t col) {
+  for (i64 k = 0; k < count; ++k) {
+    if (Solid || (pat & mask)) {
+      if (Xor) fb[off] ^= col;
+      else fb[off] = col;
+    }
+    if (!Solid) mask = mask == 1 ? 0x8000u : mask >> 1;
+    err += twoM;
+    if (err >= twoN) {
+      err -= twoN;
+      off += stepMinor;
+    }
+    off += stepMajor;
+  }
+}
+
+// One line of one pixel width from (x1, y1) to (x2, y2), absolute coordinates. Step i of the walk
+// along the major axis (0 .. n) moves the minor axis by floor((2 i m + n) / 2n), m and n the minor
+// and major extents; the pattern bit of step i is bit 15 - ((i + phase) mod 16).
+void RawLine(i64 x1, i64 y1, i64 x2, i64 y2, const ClipBox& c, const Pen& pen, unsigned phase) {
+  if (Empty(c)) return;
+  const i64 dx = x2 - x1, dy = y2 - y1;
+  const bool xMajor = Abs(dx) >= Abs(dy);
+  const i64 n = xMajor ? Abs(dx) : Abs(dy), m = xMajor ? Abs(dy) : Abs(dx);
+  const i64 u1 = xMajor ? x1 : y1, v1 = xMajor ? y1 : x1;
+  const int su = (xMajor ? dx : dy) < 0 ? -1 : 1, sv = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const i64 ulo = xMajor ? c.x1 : c.y1, uhi = xMajor ? c.x2 : c.y2;
+  const i64 vlo = xMajor ? c.y1 : c.x1, vhi = xMajor ? c.y2 : c.x2;
+  // Steps inside the box along the major axis ...
+  i64 ia = 0, ib = n;
+  if (su > 0) {
+    ia = std::max(ia, ulo - u1), ib = std::min(ib, uhi - u1);
+  } else {
+    ia = std::max(ia, u1 - uhi), ib = std::min(ib, u1 - ulo);
+  }
+  // ... and along the minor axis, where the minor offset q(i) must lie in qlo .. qhi.
+  const i64 qlo = sv > 0 ? vlo - v1 : v1 - vhi, qhi = sv > 0 ? vhi - v1 : v1 - vlo;
+  if (qhi < 0 || qlo > m) return;
+  if (m > 0) {
+    ia = std::max(ia, ClampI(CeilDiv(static_cast<i128>(n) * (2 * static_cast<i128>(qlo) - 1), 2 * static_cast<i128>(m))));
+    ib = std::min(ib, ClampI(CeilDiv(static_cast<i128>(n) * (2 * static_cast<i128>(qhi) + 1), 2 * static_cast<i128>(m)) - 1));
+  }
+  if (ia > ib) return;
+  const i64 twoN = n == 0 ? 1 : 2 * n, twoM = 2 * m;
+  const i128 num = static_cast<i128>(2) * ia * m + n;
+  const i64 q = static_cast<i64>(num / twoN), err = static_cast<i64>(num % twoN);
+  const i64 u = u1 + su * ia, v = v1 + sv * q;
+  const i64 x = xMajor ? u : v, y = xMajor ? v : u;
+  const i64 count = ib - ia + 1;
+  uint8_t* fb = graph_internal::Frame();
+  const bool solid = pen.pattern == 0xFFFF;
+  if (m == 0 && xMajor && solid && !pen.xorMode) {  // a horizontal run
+    std::memset(fb + y * kVideoW + std::min(x, x + su * (count - 1)), pen.color, static_cast<size_t>(count));
+    return;
+  }
+  const i64 off = y * kVideoW + x;
+  const i64 stepMajor = xMajor ? su : su * kVideoW, stepMinor = xMajor ? sv * kVideoW : sv;
+  const unsigned mask = 0x8000u >> ((static_cast<unsigned>(ia) + phase) & 15);
+  if (pen.xorMode) {
+    if (solid) Walk<true, true>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+    else Walk<true, false>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+  } else {
+    if (solid) Walk<false, true>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+    else Walk<false, false>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+  }
+}
+
+// A line with the current thickness: parallel one-pixel lines offset across the minor axis, each
+// pixel set once.
+void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen) {
+  const ClipBox c = graph_internal::Clip();
+  const bool xMajor = Abs(x2 - x1) >= Abs(y2 - y1);
+  int lo, hi;
+  Offsets(lo, hi);
+  for (int o = lo; o <= hi; ++o) {
+    if (xMajor) RawLine(x1, y1 + o, x2, y2 + o, c, pen, 0);
+    else RawLine(x1 + o, y1, x2 + o, y2, c, pen, 0);
+  }
+}
+
+i64 AbsX(i64 x) { return graph.view.x1 + x; }
+i64 AbsY(i64 y) { return graph.view.y1 + y; }
+
+void LineVp(i64 x1, i64 y1, i64 x2, i64 y2) {
+  if (!graph_internal::Drawable()) return;
+  ThickLine(AbsX(x1), AbsY(y1), AbsX(x2), AbsY(y2), CurrentPen());
+  VideoTouch();
+}
+
+int Saturate(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
+
+// ---- Circles -----------------------------------------------------------------------------------
+
+i64 ISqrt(i128 v) {  // v >= 0
+  i64 s = v < (static_cast<i128>(1) << 52) ? static_cast<i64>(std::sqrt(static_cast<double>(v)))
+                                           : static_cast<i64>(std::sqrt(static_cast<long double>(v)));
+  while (static_cast<i128>(s) * s > v) --s;
+  while (static_cast<i128>(s + 1) * (s + 1) <= v) ++s;
+  return s;
+}
+
+// The midpoint circle of radius r >= 1 about the origin, row by row. In the octant 0 <= x <= y
+// the walk keeps, for column x, the largest y with x^2 + y^2 - y <= r^2 - 1; xe is the last
+// column of that octant. The other octants are its mirror images.
+struct Ring {
+  i128 r2m1;
+  i64 xe;
+  explicit Ring(i64 r)
+      : r2m1(static_cast<i128>(r) * r - 1), xe((ISqrt(8 * static_cast<i128>(r) * r - 7) + 1) / 4) {}
+  i64 Height(i64 x) const {  // the octant's y at column x
+    const i128 t = r2m1 - static_cast<i128>(x) * x;
+    return t < 0 ? -1 : (ISqrt(4 * t + 1) + 1) / 2;
+  }
+  i64 LastColumn(i64 d) const {  // the last octant column whose y reaches row d >= 1
+    const i128 v = r2m1 - static_cast<i128>(d) * d + d;
+    return v < 0 ? -1 : ISqrt(v);
+  }
+  // Row d (0 <= d <= r), right half: the outline's columns lo .. hi.
+  void Row(i64 d, i64& lo, i64& hi) const {
+    if (d > xe) {
+      lo = LastColumn(d + 1) + 1, hi = LastColumn(d);
+    } else if (d == xe && Height(d) == xe) {
+      lo = LastColumn(d + 1) + 1, hi = xe;
+    } else {
+      lo = hi = Height(d);
+    }
+  }
+  i64 HalfWidth(i64 d) const { return d > xe ? LastColumn(d) : Height(d); }
+};
+
+// A range of angles, degrees counter-clockwise from +x (screen y grows downwards).
+struct Sector {
+  bool full = true;
+  double start = 0, span = 360;
+  Sector(int from, int to) {
+    const i64 d = static_cast<i64>(to) - from;
+    if (d >= 360 || d <= -360) return;
+    full = false;
+    start = static_cast<double>(((from % 360) + 360) % 360);
+    span = static_cast<double>(((d % 360) + 360) % 360);
+  }
+  // Does the pixel at (px, -m) from the centre (m upwards) lie in the range?
+  bool In(i64 px, i64 m) const {
+    if (full || (px == 0 && m == 0)) return true;
+    double phi = std::atan2(static_cast<double>(m), static_cast<double>(px)) * (180.0 / std::numbers::pi);
+    if (phi < 0) phi += 360;
+    double rel = phi - start;
+    if (rel < 0) rel += 360;
+    return rel <= span + 1e-9 || rel >= 360 - 1e-9;
+  }
+};
+
+void Plot(uint8_t* fb, const ClipBox& c, const Sector& sec, i64 cx, i64 cy, i64 y, i64 xa, i64 xb,
+          uint8_t col) {
+  xa = std::max(xa, c.x1), xb = std::min(xb, c.x2);
+  if (xa > xb) return;
+  if (sec.full) {
+    std::memset(fb + y * kVideoW + xa, col, static_cast<size_t>(xb - xa + 1));
+    return;
+  }
+  for (i64 x = xa; x <= xb; ++x)
+    if (sec.In(x - cx, cy - y)) fb[y * kVideoW + x] = col;
+}
+
+// The outline of radius r about (cx, cy), absolute, in colour col, restricted to the sector.
+void Outline(i64 cx, i64 cy, i64 r, const Sector& sec, uint8_t col) {
+  const ClipBox c = graph_internal::Clip();
+  if (r < 0 || Empty(c)) return;
+  uint8_t* fb = graph_internal::Frame();
+  const i64 ya = std::max(c.y1, cy - r), yb = std::min(c.y2, cy + r);
+  if (r == 0) {
+    if (ya <= yb) Plot(fb, c, sec, cx, cy, cy, cx, cx, col);
+    return;
+  }
+  const Ring ring(r);
+  for (i64 y = ya; y <= yb; ++y) {
+    i64 lo, hi;
+    ring.Row(Abs(y - cy), lo, hi);
+    if (lo == 0) {
+      Plot(fb, c, sec, cx, cy, y, cx - hi, cx + hi, col);
+    } else {
+      Plot(fb, c, sec, cx, cy, y, cx + lo, cx + hi, col);
+      Plot(fb, c, sec, cx, cy, y, cx - hi, cx - lo, col);
+    }
+  }
+}
+
+// An outline with the current thickness: radii r, r+1 (thickness 2) or r-1 .. r+1 (thickness 3).
+void ThickOutline(i64 cx, i64 cy, i64 r, const Sector& sec, uint8_t col) {
+  int lo, hi;
+  Offsets(lo, hi);
+  for (int o = lo; o <= hi; ++o) Outline(cx, cy, r + o, sec, col);
+}
+
+// The pixels of row m (upwards from the centre) between px = -w .. w that lie in the sector, as
+// spans. The angle is monotonic along a row off the centre row, so the inside only changes next to
+// where the two boundary rays cross the row, and at the centre column.
+template <class F>
+void SectorRow(const Sector& sec, i64 m, i64 w, F&& span) {
+  i64 br[16];
+  int nb = 0;
+  auto add = [&](i64 v) { br[nb++] = std::clamp(v, -w, w + 1); };
+  add(-w), add(w + 1), add(-1), add(0), add(1), add(2);
+  for (const double deg : {sec.start, sec.start + sec.span}) {
+    const double t = deg * (std::numbers::pi / 180.0), sn = std::sin(t);
+    if (sn * static_cast<double>(m) <= 0) continue;
+    const double at = std::clamp(static_cast<double>(m) * std::cos(t) / sn,
+                                 static_cast<double>(-w - 4), static_cast<double>(w + 4));
+    const i64 f = static_cast<i64>(std::floor(at));
+    add(f - 1), add(f), add(f + 1), add(f + 2);
+  }
+  std::sort(br, br + nb);
+  nb = static_cast<int>(std::unique(br, br + nb) - br);
+  i64 open = 0;
+  bool inside = false;
+  for (int k = 0; k + 1 < nb; ++k) {
+    const bool in = sec.In(br[k], m);
+    if (in && !inside) open = br[k];
+    if (!in && inside) span(open, br[k] - 1);
+    inside = in;
+  }
+  if (inside) span(open, w);
+}
+
+}  // namespace
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+void Line(int x1, int y1, int x2, int y2) { LineVp(x1, y1, x2, y2); }
+
+void LineTo(int x, int y) {
+  LineVp(graph.cpX, graph.cpY, x, y);
+  graph.cpX = x, graph.cpY = y;
+}
+
+void LineRel(int dx, int dy) {
+  const i64 x = static_cast<i64>(graph.cpX) + dx, y = static_cast<i64>(graph.cpY) + dy;
+  LineVp(graph.cpX, graph.cpY, x, y);
+  graph.cpX = Saturate(x), graph.cpY = Saturate(y);
+}
+
+// The outline as disjoint horizontal bands (top and bottom, full width) and vertical bands (the
+// sides between them), so that in XOR mode every pixel changes once; the pattern runs along each
+// side from the corner.
+void Rectangle(int x1, int y1, int x2, int y2) {
+  if (!graph_internal::Drawable()) return;
+  const ClipBox c = graph_internal::Clip();
+  const Pen pen = CurrentPen();
+  i64 l = AbsX(std::min(x1, x2)), r = AbsX(std::max(x1, x2));
+  i64 t = AbsY(std::min(y1, y2)), b = AbsY(std::max(y1, y2));
+  int lo, hi;
+  Offsets(lo, hi);
+  const unsigned ph = static_cast<unsigned>(lo) & 15;
+  for (i64 y = t + lo; y <= t + hi; ++y) RawLine(l + lo, y, r + hi, y, c, pen, ph);
+  for (i64 y = std::max(b + lo, t + hi + 1); y <= b + hi; ++y) RawLine(l + lo, y, r + hi, y, c, pen, ph);
+  const i64 ya = t + hi + 1, yb = b + lo - 1;
+  if (ya > yb) return VideoTouch();
+  const unsigned pv = static_cast<unsigned>(hi + 1) & 15;
+  for (i64 x = l + lo; x <= l + hi; ++x) RawLine(x, ya, x, yb, c, pen, pv);
+  for (i64 x = std::max(r + lo, l + hi + 1); x <= r + hi; ++x) RawLine(x, ya, x, yb, c, pen, pv);
+  VideoTouch();
+}
+
+void Circle(int x, int y, unsigned r) {
+  if (!graph_internal::Drawable()) return;
+  ThickOutline(AbsX(x), AbsY(y), r, Sector(0, 360), static_cast<uint8_t>(graph.color));
+  VideoTouch();
+}
+
+void Arc(int x, int y, int startAngle, int endAngle, unsigned r) {
+  if (!graph_internal::Drawable()) return;
+  ThickOutline(AbsX(x), AbsY(y), r, Sector(startAngle, endAngle), static_cast<uint8_t>(graph.color));
+  VideoTouch();
+}
+
+// ---- Areas -------------------------------------------------------------------------------------
+
+void Bar(int x1, int y1, int x2, int y2) {
+  if (!graph_internal::Drawable()) return;
+  const ClipBox c = graph_internal::Clip();
+  const i64 xa = std::max(c.x1, AbsX(std::min(x1, x2))), xb = std::min(c.x2, AbsX(std::max(x1, x2)));
+  const i64 ya = std::max(c.y1, AbsY(std::min(y1, y2))), yb = std::min(c.y2, AbsY(std::max(y1, y2)));
+  if (xa > xb || ya > yb) return;
+  uint8_t* fb = graph_internal::Frame();
+  const uint8_t* pat = FillPattern();
+  const auto col = static_cast<uint8_t>(graph.fill.Color);
+  for (i64 y = ya; y <= yb; ++y) FillSpan(fb, pat, col, y, xa, xb);
+  VideoTouch();
+}
+
+// The sector of the disc filled with the fill style, then outlined in the drawing colour: the
+// arc, and for a partial sector the two radii.
+void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
+  if (!graph_internal::Drawable()) return;
+  const ClipBox c = graph_internal::Clip();
+  const i64 cx = AbsX(x), cy = AbsY(y), rr = r;
+  const Sector sec(startAngle, endAngle);
+  const i64 ya = std::max(c.y1, cy - rr), yb = std::min(c.y2, cy + rr);
+  uint8_t* fb = graph_internal::Frame();
+  const uint8_t* pat = FillPattern();
+  const auto fcol = static_cast<uint8_t>(graph.fill.Color);
+  const Ring ring(std::max<i64>(rr, 1));
+  for (i64 yy = ya; yy <= yb && c.x1 <= c.x2; ++yy) {
+    const i64 w = rr == 0 ? 0 : ring.HalfWidth(Abs(yy - cy));
+    auto span = [&](i64 a, i64 b) {
+      a = std::max(c.x1, cx + a), b = std::min(c.x2, cx + b);
+      if (a <= b) FillSpan(fb, pat, fcol, yy, a, b);
+    };
+    if (sec.full) span(-w, w);
+    else SectorRow(sec, cy - yy, w, span);
+  }
+  const auto col = static_cast<uint8_t>(graph.color);
+  ThickOutline(cx, cy, rr, sec, col);
+  if (!sec.full) {
+    for (const double deg : {sec.start, sec.start + sec.span}) {
+      const double t = deg * (std::numbers::pi / 180.0);
+      const i64 ex = cx + std::llround(static_cast<double>(rr) * std::cos(t));
+      const i64 ey = cy - std::llround(static_cast<double>(rr) * std::sin(t));
+      ThickLine(cx, cy, ex, ey, SolidCopyPen());
+    }
+  }
+  VideoTouch();
+}
+
+// The region 4-connected to the seed whose pixels are not the border colour, inside the clip box,
+// is found first (marked in a mask, as spans) and painted afterwards, so the fill pattern can never
+// feed back into the search.
+void FloodFill(int x, int y, int border) {
+  if (!graph_internal::Drawable()) return;
+  const ClipBox c = graph_internal::Clip();
+  const i64 sx = AbsX(x), sy = AbsY(y);
+  if (Empty(c) || sx < c.x1 || sx > c.x2 || sy < c.y1 || sy > c.y2) return;
+  uint8_t* fb = graph_internal::Frame();
+  const auto bc = static_cast<uint8_t>(border);
+  if (fb[sy * kVideoW + sx] == bc) return;
+
+  static std::vector<uint8_t> mark(static_cast<size_t>(kVideoW) * kVideoH, 0);
+  struct Run {
+    i64 y, xa, xb;
+  };
+  std::vector<Run> runs;
+  std::vector<std::pair<i64, i64>> seeds{{sx, sy}};
+  auto open = [&](i64 o) { return fb[o] != bc && mark[static_cast<size_t>(o)] == 0; };
+  while (!seeds.empty()) {
+    const auto [px, py] = seeds.back();
+    seeds.pop_back();
+    const i64 row = py * kVideoW;
+    if (!open(row + px)) continue;
+    i64 xa = px, xb = px;
+    while (xa > c.x1 && open(row + xa - 1)) --xa;
+    while (xb < c.x2 && open(row + xb + 1)) ++xb;
+    std::memset(&mark[static_cast<size_t>(row + xa)], 1, static_cast<size_t>(xb - xa + 1));
+    runs.push_back(Run{py, xa, xb});
+    for (const i64 ny : {py - 1, py + 1}) {
+      if (ny < c.y1 || ny > c.y2) continue;
+      const i64 nrow = ny * kVideoW;
+      for (i64 xx = xa; xx <= xb; ++xx) {
+        if (!open(nrow + xx)) continue;
+        seeds.emplace_back(xx, ny);
+        while (xx < xb && open(nrow + xx + 1)) ++xx;
+      }
+    }
+  }
+  const uint8_t* pat = FillPattern();
+  const auto col = static_cast<uint8_t>(graph.fill.Color);
+  for (const Run& s : runs) {
+    FillSpan(fb, pat, col, s.y, s.xa, s.xb);
+    std::memset(&mark[static_cast<size_t>(s.y * kVideoW + s.xa)], 0, static_cast<size_t>(s.xb - s.xa + 1));
+  }
+  VideoTouch();
+}

@@ -1,0 +1,369 @@
+// The rasterizers: exact line clipping with styles and thickness, XOR lines and rectangles, bar
+// fill patterns, flood fill, circles, arcs and pie slices.
+#include <climits>
+#include <set>
+#include <utility>
+
+#include "tests/platform/graph_test_util.h"
+
+namespace {
+
+using i64 = int64_t;
+
+struct Box {
+  i64 x1, y1, x2, y2;
+  bool In(i64 x, i64 y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+constexpr Box kScreen{0, 0, kVideoW - 1, kVideoH - 1};
+
+// The whole line walked step by step from its first point, without any clipping.
+template <class F>
+void WalkLine(i64 x1, i64 y1, i64 x2, i64 y2, F&& f) {
+  const i64 dx = x2 - x1, dy = y2 - y1;
+  const bool xm = std::abs(dx) >= std::abs(dy);
+  const i64 n = std::abs(xm ? dx : dy), m = std::abs(xm ? dy : dx);
+  const i64 su = (xm ? dx : dy) < 0 ? -1 : 1, sv = (xm ? dy : dx) < 0 ? -1 : 1;
+  i64 u = xm ? x1 : y1, v = xm ? y1 : x1, err = n;
+  for (i64 i = 0; i <= n; ++i) {
+    f(xm ? u : v, xm ? v : u, i);
+    err += 2 * m;
+    if (err >= 2 * n) err -= 2 * n, v += sv;
+    u += su;
+  }
+}
+
+// What Line must draw: parallel walks across the minor axis, pattern bit 15 first.
+std::vector<uint8_t> ExpectedLine(i64 x1, i64 y1, i64 x2, i64 y2, const Box& clip, uint16_t pat,
+                                  int thickness, uint8_t col) {
+  std::vector<uint8_t> img(kVideoW * kVideoH, 0);
+  const bool xm = std::abs(x2 - x1) >= std::abs(y2 - y1);
+  const int lo = thickness == 3 ? -1 : 0, hi = thickness >= 2 ? 1 : 0;
+  for (int o = lo; o <= hi; ++o) {
+    const i64 ox = xm ? 0 : o, oy = xm ? o : 0;
+    WalkLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, [&](i64 x, i64 y, i64 i) {
+      if (clip.In(x, y) && (pat >> (15 - i % 16) & 1)) img[y * kVideoW + x] = col;
+    });
+  }
+  return img;
+}
+
+std::set<std::pair<i64, i64>> Pixels(uint8_t c) {
+  std::set<std::pair<i64, i64>> s;
+  for (i64 y = 0; y < kVideoH; ++y)
+    for (i64 x = 0; x < kVideoW; ++x)
+      if (GraphTest::Px(x, y) == c) s.insert({x, y});
+  return s;
+}
+
+// A clipped line sets exactly the pixels of the whole line inside the clip box, with the pattern
+// phase it has there, whatever the distance of its end points.
+TEST_F(GraphTest, LineClippingIsExact) {
+  struct Case {
+    i64 x1, y1, x2, y2;
+    Box view;
+  } cases[] = {
+      {-2000000, -1500000, 2000000, 1600000, kScreen},
+      {-2000000, 384, 2000000, 390, kScreen},
+      {512, -2000000, 515, 2000000, kScreen},
+      {2000000, 2000000, -2000000, -1999999, {100, 100, 900, 700}},
+      {-1999999, 1000, 1700, -300, {0, 0, 1023, 767}},
+      {10, 10, 1000, 700, {300, 200, 310, 600}},
+      {0, 0, 1023, 767, {500, 300, 520, 330}},
+      {700, 100, 100, 650, {200, 200, 600, 500}},
+      {50, 400, 50, 400, kScreen},
+      {-5, 20, 2000, 20, {10, 10, 100, 30}},
+      {30, 2000, 30, -100, {10, 10, 100, 30}},
+      {0, 0, 50, 10, {100, 100, 200, 200}},
+      {90, 210, 210, 90, {100, 100, 200, 200}},
+      {-1000, 1101, 1100, -1000, {100, 100, 200, 200}},
+  };
+  struct Style {
+    int style;
+    uint16_t pattern;
+    int thickness;
+  } styles[] = {{SolidLn, 0xFFFF, 1}, {DottedLn, 0xCCCC, 1}, {UserBitLn, 0x8E21, 3}, {CenterLn, 0xF878, 2}};
+  for (const Style& st : styles) {
+    SetLineStyle(st.style, st.pattern, st.thickness);
+    for (const Case& c : cases) {
+      Clear();
+      SetViewPort(static_cast<int>(c.view.x1), static_cast<int>(c.view.y1), static_cast<int>(c.view.x2),
+                  static_cast<int>(c.view.y2), ClipOn);
+      SetColor(9);
+      Line(static_cast<int>(c.x1 - c.view.x1), static_cast<int>(c.y1 - c.view.y1),
+           static_cast<int>(c.x2 - c.view.x1), static_cast<int>(c.y2 - c.view.y1));
+      const auto want = ExpectedLine(c.x1, c.y1, c.x2, c.y2, c.view, st.pattern, st.thickness, 9);
+      EXPECT_TRUE(Screen() == want) << "line " << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2
+                                    << " style " << st.style << " thickness " << st.thickness;
+    }
+  }
+}
+
+TEST_F(GraphTest, LinesAtTheIntegerLimits) {
+  SetColor(4);
+  Line(INT_MIN, 5, INT_MAX, 5);
+  Line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  Line(INT_MAX, INT_MIN, INT_MIN, INT_MAX);  // x + y = -1 all along: never on the screen
+  for (i64 y = 0; y < kVideoH; ++y)
+    for (i64 x = 0; x < kVideoW; ++x)
+      ASSERT_EQ(Px(x, y), (y == 5 || x == y) ? 4 : 0) << x << "," << y;
+}
+
+TEST_F(GraphTest, LineStylePatterns) {
+  struct Case {
+    int style;
+    unsigned pattern;
+    uint16_t bits;
+  } cases[] = {{SolidLn, 0, 0xFFFF}, {DottedLn, 0, 0xCCCC}, {CenterLn, 0, 0xF878},
+               {DashedLn, 0, 0xF8F8}, {UserBitLn, 0x1234, 0x1234}};
+  for (const Case& c : cases) {
+    Clear();
+    SetLineStyle(c.style, c.pattern, NormWidth);
+    SetColor(1);
+    Line(0, 10, 31, 10);   // two pattern periods, left to right
+    Line(31, 20, 0, 20);   // right to left: the pattern starts at the first point
+    for (int i = 0; i < 32; ++i) {
+      const bool on = c.bits >> (15 - i % 16) & 1;
+      EXPECT_EQ(Px(i, 10), on) << c.style << " pixel " << i;
+      EXPECT_EQ(Px(31 - i, 20), on) << c.style << " pixel " << i;
+    }
+  }
+}
+
+// XOR lines and rectangles change every pixel once: drawn twice they restore the screen, drawn once
+// on black they leave the whole outline in the colour.
+TEST_F(GraphTest, XorLinesAndRectanglesRestore) {
+  struct Case {
+    int style, thickness;
+  } cases[] = {{SolidLn, 1}, {DottedLn, 1}, {SolidLn, 2}, {DashedLn, 3}, {SolidLn, 3}};
+  for (const Case& c : cases) {
+    Noise();
+    const auto before = Screen();
+    SetLineStyle(c.style, 0, c.thickness);
+    SetWriteMode(XORPut);
+    SetColor(0x5A);
+    for (int pass = 0; pass < 2; ++pass) {
+      Line(10, 10, 600, 400);
+      Line(-500, 700, 1500, 600);
+      MoveTo(300, 300);
+      LineTo(700, 300);
+      LineRel(0, 100);
+      Rectangle(200, 150, 50, 60);
+      Rectangle(900, 700, 1100, 800);  // clipped by the screen
+      Rectangle(20, 20, 21, 20);       // degenerate
+    }
+    EXPECT_TRUE(Screen() == before) << "style " << c.style << " thickness " << c.thickness;
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+  for (int t : {1, 2, 3}) {
+    Clear();
+    SetLineStyle(SolidLn, 0, t);
+    Rectangle(20, 15, 10, 10);  // 11 x 6
+    const int lo = t == 3 ? -1 : 0, hi = t >= 2 ? 1 : 0;
+    const int band = hi - lo + 1;  // the outline's width: outer box minus the hole inside the bands
+    const int ow = 11 + band - 1, oh = 6 + band - 1, iw = 11 - band - 1, ih = 6 - band - 1;
+    EXPECT_EQ(Count(0x5A), ow * oh - std::max(0, iw) * std::max(0, ih)) << "thickness " << t;
+  }
+  SetWriteMode(CopyPut);
+}
+
+TEST_F(GraphTest, BarFillPatterns) {
+  struct Case {
+    int pattern;
+    uint8_t rows[8];
+  } cases[] = {
+      {SolidFill, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {EmptyFill, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {InterleaveFill, {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33}},
+      {HatchFill, {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88}},
+  };
+  for (const Case& c : cases) {
+    Noise();
+    const auto before = Screen();
+    SetViewPort(3, 5, 1023, 767, ClipOn);
+    SetFillStyle(c.pattern, 0x77);
+    Bar(40, 30, 1, 2);  // corners in either order: absolute 4..43 x 7..35
+    for (i64 y = 0; y < 60; ++y)
+      for (i64 x = 0; x < 60; ++x) {
+        const bool in = x >= 4 && x <= 43 && y >= 7 && y <= 35;
+        const int want = !in ? before[y * kVideoW + x] : (c.rows[y & 7] >> (7 - (x & 7)) & 1) ? 0x77 : 0;
+        ASSERT_EQ(Px(x, y), want) << c.pattern << " at " << x << "," << y;
+      }
+  }
+  // A bar with far-off corners fills exactly the viewport.
+  Clear();
+  SetViewPort(100, 200, 299, 249, ClipOn);
+  SetFillStyle(SolidFill, 2);
+  Bar(INT_MIN, -2000000, INT_MAX, 2000000);
+  EXPECT_EQ(Count(2), 200 * 50);
+  EXPECT_EQ(Px(100, 200), 2);
+  EXPECT_EQ(Px(299, 249), 2);
+}
+
+// The border: a one-pixel frame 100..200 x 100..180 in colour 5 with a line of colour 9 inside.
+void DrawFrame() {
+  SetLineStyle(SolidLn, 0, NormWidth);
+  SetColor(5);
+  Rectangle(100, 100, 200, 180);
+  SetColor(9);
+  Line(120, 140, 180, 140);
+}
+
+TEST_F(GraphTest, FloodFillStaysInsideTheBorder) {
+  struct Case {
+    int pattern, color;
+    uint8_t rows[8];
+  } cases[] = {
+      {SolidFill, 3, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {HatchFill, 5, {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88}},  // paints the border colour
+      {InterleaveFill, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    DrawFrame();
+    std::vector<uint8_t> want = Screen();
+    for (i64 y = 101; y <= 179; ++y)  // the inside, the line of colour 9 included
+      for (i64 x = 101; x <= 199; ++x)
+        want[y * kVideoW + x] = (c.rows[y & 7] >> (7 - (x & 7)) & 1) ? static_cast<uint8_t>(c.color) : 0;
+    SetFillStyle(c.pattern, c.color);
+    FloodFill(150, 120, 5);
+    EXPECT_TRUE(Screen() == want) << "pattern " << c.pattern;
+  }
+  // A seed on the border or outside the viewport does nothing.
+  Clear();
+  DrawFrame();
+  const auto frame = Screen();
+  SetFillStyle(SolidFill, 3);
+  FloodFill(100, 150, 5);
+  SetViewPort(0, 0, 99, 99, ClipOn);
+  FloodFill(150, 150, 5);
+  EXPECT_TRUE(Screen() == frame);
+}
+
+TEST_F(GraphTest, FloodFillThroughAGapStopsAtTheViewport) {
+  DrawFrame();
+  SetColor(0);
+  Line(150, 100, 152, 100);  // a hole in the top edge
+  SetViewPort(50, 50, 299, 249, ClipOn);
+  SetFillStyle(SolidFill, 7);
+  FloodFill(100, 100, 5);  // (150, 150) on the screen
+  for (i64 y = 0; y < kVideoH; ++y)
+    for (i64 x = 0; x < kVideoW; ++x) {
+      const uint8_t p = Px(x, y);
+      if (x < 50 || x > 299 || y < 50 || y > 249) ASSERT_EQ(p, 0) << x << "," << y;
+      else ASSERT_TRUE(p == 7 || p == 5) << x << "," << y;
+    }
+}
+
+// 4-connected: a diagonal border, whose pixels touch only at corners, still separates.
+TEST_F(GraphTest, FloodFillIsFourConnected) {
+  SetColor(5);
+  Line(100, 100, 200, 200);
+  SetViewPort(100, 100, 200, 200, ClipOn);
+  SetFillStyle(SolidFill, 7);
+  FloodFill(50, 10, 5);  // above the diagonal
+  for (i64 y = 100; y <= 200; ++y)
+    for (i64 x = 100; x <= 200; ++x)
+      ASSERT_EQ(Px(x, y), x == y ? 5 : x > y ? 7 : 0) << x << "," << y;
+}
+
+// The midpoint circle, walked octant by octant.
+std::set<std::pair<i64, i64>> MidpointCircle(i64 cx, i64 cy, i64 r) {
+  std::set<std::pair<i64, i64>> s;
+  i64 x = 0, y = r, d = 1 - r;
+  while (x <= y) {
+    for (const auto& [a, b] : {std::pair{x, y}, std::pair{y, x}})
+      for (i64 sx : {1, -1})
+        for (i64 sy : {1, -1})
+          if (kScreen.In(cx + sx * a, cy + sy * b)) s.insert({cx + sx * a, cy + sy * b});
+    if (d < 0) d += 2 * x + 3;
+    else d += 2 * (x - y) + 5, --y;
+    ++x;
+  }
+  return s;
+}
+
+TEST_F(GraphTest, CircleIsTheMidpointCircle) {
+  struct Case {
+    i64 cx, cy, r;
+  } cases[] = {{512, 384, 0}, {512, 384, 1}, {512, 384, 4}, {512, 384, 5}, {512, 384, 11},
+               {512, 384, 200}, {1000, 20, 60}, {512, 100000, 99700}, {-70000, 384, 70500}};
+  for (const Case& c : cases) {
+    Clear();
+    SetColor(8);
+    Circle(static_cast<int>(c.cx), static_cast<int>(c.cy), static_cast<unsigned>(c.r));
+    EXPECT_TRUE(Pixels(8) == MidpointCircle(c.cx, c.cy, c.r)) << "r " << c.r;
+  }
+}
+
+TEST_F(GraphTest, ArcsArePartsOfTheCircle) {
+  const i64 cx = 300, cy = 300, r = 40;
+  const auto circle = MidpointCircle(cx, cy, r);
+  SetColor(8);
+  Arc(cx, cy, 0, 360, r);
+  EXPECT_TRUE(Pixels(8) == circle);
+  Clear();
+  Arc(cx, cy, 30, 240, r);
+  const auto a = Pixels(8);
+  Clear();
+  Arc(cx, cy, 240, 30, r);  // the rest, through 0 degrees
+  const auto b = Pixels(8);
+  std::set<std::pair<i64, i64>> both = a;
+  both.insert(b.begin(), b.end());
+  EXPECT_TRUE(both == circle);
+  EXPECT_LT(a.size(), circle.size());
+  EXPECT_TRUE(a.count({cx - r, cy}) && !a.count({cx + r, cy}) && a.count({cx, cy - r}));
+  Clear();
+  Arc(cx, cy, 0, 90, r);  // counter-clockwise from +x: the upper right quarter
+  for (const auto& [x, y] : Pixels(8)) EXPECT_TRUE(x >= cx && y <= cy) << x << "," << y;
+  EXPECT_EQ(Px(cx + r, cy), 8);
+  EXPECT_EQ(Px(cx, cy - r), 8);
+}
+
+TEST_F(GraphTest, PieSliceDiscs) {
+  SetFillStyle(SolidFill, 3);
+  SetColor(8);
+  PieSlice(100, 100, 0, 360, 0);  // radius 0: one pixel in the drawing colour
+  EXPECT_EQ(Count(8), 1);
+  EXPECT_EQ(Px(100, 100), 8);
+  EXPECT_EQ(Count(3), 0);
+  for (const i64 r : {1, 7, 30}) {
+    Clear();
+    PieSlice(400, 300, 0, 360, static_cast<unsigned>(r));
+    EXPECT_TRUE(Pixels(8) == MidpointCircle(400, 300, r)) << r;
+    // Every pixel between the outline's ends of a row is filled, nothing outside.
+    for (i64 y = 300 - r - 1; y <= 300 + r + 1; ++y) {
+      i64 first = -1, last = -1;
+      for (i64 x = 0; x < kVideoW; ++x)
+        if (Px(x, y) == 8) last = x, first = first < 0 ? x : first;
+      for (i64 x = 0; x < kVideoW; ++x) {
+        const uint8_t want = Px(x, y) == 8 ? 8 : (x > first && x < last) ? 3 : 0;
+        ASSERT_EQ(Px(x, y), want) << "r " << r << " at " << x << "," << y;
+      }
+    }
+  }
+  // A quarter: outlined along both radii, filled inside, nothing outside its quadrant.
+  Clear();
+  PieSlice(400, 300, 0, 90, 20);
+  for (i64 i = 0; i <= 20; ++i) {
+    EXPECT_EQ(Px(400 + i, 300), 8);
+    EXPECT_EQ(Px(400, 300 - i), 8);
+  }
+  EXPECT_EQ(Px(410, 290), 3);
+  for (const auto& [x, y] : Pixels(3)) EXPECT_TRUE(x > 400 && y < 300) << x << "," << y;
+  for (const auto& [x, y] : Pixels(8)) EXPECT_TRUE(x >= 400 && y <= 300) << x << "," << y;
+  // Three quarters, through 0 degrees: everything but the lower right.
+  Clear();
+  PieSlice(400, 300, 0, 270, 20);
+  EXPECT_EQ(Px(390, 290), 3);
+  EXPECT_EQ(Px(390, 310), 3);
+  EXPECT_EQ(Px(410, 290), 3);
+  EXPECT_EQ(Px(410, 310), 0);
+  // A huge disc far above the screen covers the top rows only.
+  Clear();
+  PieSlice(512, -1000000, 0, 360, 1000300);
+  EXPECT_EQ(Px(512, 200), 3);
+  EXPECT_EQ(Px(512, 300), 8);
+  EXPECT_EQ(Px(512, 301), 0);
+}
+
+}  // namespace
