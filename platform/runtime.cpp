@@ -140,6 +140,11 @@ int OpenWith(DosFile& f, const std::string& path, int flags, bool forWrite, File
     if (err == ENOENT && ::stat(DirOf(path).c_str(), &st) != 0) return rtPathNotFound;
     return DosCode(err, forWrite ? rtDiskWrite : rtDiskRead);
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return rtAccessDenied;  // a directory is no file
+  }
   f.fd = fd;
   f.forWrite = forWrite;
   return 0;

@@ -122,7 +122,7 @@ int FCreateReplace(DosFile& f, const std::string& path);
 int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
 int FWrite(DosFile& f, const void* buf, size_t n);
 int FSeek(DosFile& f, uint64_t pos);
-int FClose(DosFile& f);
+int FClose(DosFile& f);  // a file from FCreateReplace is committed (as FCommit with sync)
 int FCommit(DosFile& f, bool sync = true);  // for FCreateReplace: flush, close, rename
 void FAbandon(DosFile& f);                  // closes and removes a temporary that was not committed
 int FErase(const std::string& path);

@@ -166,6 +166,8 @@ TEST(Files, ResultCodes) {
   EXPECT_EQ(FOpenRead(f, d / "nodir/x.pin"), rtPathNotFound);
   Spit(d / "plain", "abc");
   EXPECT_EQ(FOpenRead(f, d / "plain/x"), rtPathNotFound) << "a file used as a directory";
+  fs::create_directory(d / "sub");
+  EXPECT_EQ(FOpenRead(f, d / "sub"), rtAccessDenied) << "a directory is no file";
   EXPECT_EQ(FCreate(f, d / "nodir/x"), rtPathNotFound);
   EXPECT_EQ(FRead(f, nullptr, 1), rtFileNotOpen);
   EXPECT_EQ(FClose(f), rtFileNotOpen);
