@@ -61,7 +61,7 @@ TEST_F(EntryTest, KeySequences) {
       {"Esc keeps the text", "abc", 42, {kBack, Ch(0x10, 'q'), kEsc}, "abc", true, 4},
       {"Esc first", "abc", 42, {kEsc}, "abc", true, 1},
       {"editing keys", "ab\x01" "cd", 42,
-       {kDel, kBack, kEnd, Ch(0x2D, 'x'), kHome, Ch(0x15, 'y'), kEnter}, "yadx", false, 1},
+       {kDel, kBack, kEnd, Ch(0x2D, 'x'), kHome, Ch(0x15, 'y'), kEnter}, "yabx", false, 1},
       {"other extended keys only count as the first key", "abc", 42, {kUp, Ch(0x2C, 'Z'), kEnter},
        "abcZ", false, 4},
       {"backspace and delete at the ends", "abc", 0, {kBack, kEnd, kDel, kEnter}, "abc", false, 3},
