@@ -3,22 +3,23 @@
 //
 // Coordinate range. Positions are formed in long double exactly as the transform prescribes
 // (difference and product in extended precision, rounded half to even), so they are exact
-// integer values of any size. Whatever is handed to the graphics layer is kept inside a small,
-// safe range without changing a single pixel inside the work rectangle:
-//   - a primitive whose pixel coordinates all lie within +-kExact (16000) is drawn with those
-//     coordinates unchanged, so ordinary drawing is exactly the plain algorithm;
-//   - a segment with an endpoint beyond that is first culled against the work rectangle, then
-//     every one of lineW's parallel lines is clipped on its own to the work rectangle widened by
-//     kMargin pixels. The clipped ends are whole pixels on the major axis, moved outwards so that
-//     their distance to the original end is a multiple of kPatternPeriod (the dash pattern keeps
-//     its phase), and their minor coordinate is the exactly rounded point of the original line
-//     (128-bit or 640-bit integer arithmetic; no rounding error however large the values);
-//   - discs (pads, holes) wholly outside are skipped; a visible disc whose centre or radius
-//     leaves the range is drawn row by row as exact spans of (x-cx)^2 + (y-cy)^2 <= r^2;
-//   - rectangle corners far outside are moved to just outside the viewport, again by a multiple
-//     of kPatternPeriod;
-//   - a flood seed beyond the range lies outside the viewport, where a flood paints nothing, and
-//     its marker circle is invisible: both are skipped.
+// integer values of any size. The graphics layer takes ints and rasterizes every int value
+// exactly, so whatever lies within +-kExact (2^30) is handed over unchanged: drawing is then
+// bit-identical to the plain algorithm, far beyond the 16-bit range (zoom x 2^20 over a board of
+// 100 mm). Beyond that, nothing that reaches the graphics layer can overflow and nothing outside
+// the work rectangle is touched:
+//   - a segment is first culled against the work rectangle, then each of lineW's parallel lines
+//     is clipped on its own to the work rectangle widened by kMargin pixels. A cut end lies on the
+//     major axis at a multiple of kPatternPeriod from the original end (the dash pattern keeps its
+//     phase) and carries the exactly rounded minor coordinate of the original line (128-bit or
+//     640-bit integer arithmetic, no rounding error however large the values). Axis-parallel and
+//     45-degree lines are then pixel-exact; others may differ by one pixel across the line from
+//     the rasterization of the full segment, since a chord of it cannot repeat its steps;
+//   - a disc wholly outside is skipped; a visible one is drawn row by row as exact spans of
+//     (x-cx)^2 + (y-cy)^2 <= r^2, with a one-pixel outline in the drawing colour;
+//   - rectangle corners are moved to just outside the viewport, by a multiple of kPatternPeriod;
+//   - a flood seed lies outside the viewport, where a flood paints nothing, and its marker circle
+//     is invisible: both are skipped.
 // Non-finite positions (a damaged file) draw nothing. ph2virtX/ph2virtY, the integer interface,
 // clamp to +-kClamp (32000); NaN gives -kClamp.
 #include "view/view.h"
@@ -38,7 +39,7 @@ using LD = long double;
 using i128 = __int128;
 using u128 = unsigned __int128;
 
-constexpr LD kExact = 16000;       // coordinates handed over unchanged up to this magnitude
+constexpr LD kExact = 1073741824.0L;  // 2^30: coordinates handed over unchanged up to this
 constexpr int kMargin = 32;        // clip window beyond the viewport: wider than any line
 constexpr int kPatternPeriod = 16; // a line style pattern repeats after 16 pixels
 constexpr int kClamp = 32000;

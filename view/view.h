@@ -31,8 +31,8 @@ void SetVisual(bool f, bool s);
 void SetDetFill(bool on);
 
 // ---- Transform and primitives --------------------------------------------------------------
-// Pixel offset inside the work rectangle; far off-screen values are clamped to a safe range that
-// never changes a visible pixel (the primitives clip in board space before drawing).
+// Pixel offset inside the work rectangle. The primitives work with the exact offsets and keep
+// whatever they hand to the graphics layer in a safe range without changing a visible pixel.
 // Clamped to -32000 ... 32000 (NaN gives -32000); the exact offsets are the L variants.
 int ph2virtX(float x);
 int ph2virtY(float y);
@@ -41,7 +41,7 @@ long double ph2virtYL(float y);
 void CoordTest();
 void ViewportAll();  // the viewport back to the whole screen, clipping on
 // lineW for exact pixel offsets of any size (in the current viewport, which must be the work
-// rectangle's): plain lineW when all lie within +-16000, else culled and clipped (see the .cpp).
+// rectangle's): plain lineW when all lie within +-2^30, else culled and clipped (see the .cpp).
 void LineWL(long double x1, long double y1, long double x2, long double y2);
 void lineW(int x1, int y1, int x2, int y2);
 void Line1(float x1, float y1, float x2, float y2);

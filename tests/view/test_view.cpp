@@ -1,0 +1,464 @@
+// The view transform, the cursor's grid position and the drawing primitives, on the headless
+// screen: rounding, the viewport protocol, lineW's branches, pads, holes, frames, floods, and
+// drawing at scales and origins whose pixel positions leave every 16-bit range.
+#include <cmath>
+
+#include "tests/view/view_fixture.h"
+
+namespace vt {
+namespace {
+
+using LD = long double;
+
+TEST(ViewTransform, RoundsHalfToEvenAndClampsTheIntegerForm) {
+  struct Case {
+    float top, scale, x;
+    int px;
+  } cases[] = {
+      {2.5f, 10, 2.5f, 0},    {2.5f, 10, 2.55f, 0},   {2.5f, 10, 2.65f, 2},  // 0.5 -> 0, 1.5 -> 2
+      {0, 4, 0.125f, 0},      {0, 4, 0.375f, 2},      {0, 4, 0.625f, 2},     // 2.5 -> 2
+      {0, 4, -0.375f, -2},    {10, 10, 0, -100},      {0, 1e6f, 1, 32000},   // clamped
+      {0, 1e6f, -1, -32000},  {0, 10, NAN, -32000},
+  };
+  for (const Case& c : cases) {
+    vw = ViewState{};
+    SetOrigin(c.top, c.top);
+    SetScale(c.scale, c.scale);
+    EXPECT_EQ(ph2virtX(c.x), c.px) << c.top << " " << c.scale << " " << c.x;
+    EXPECT_EQ(ph2virtY(c.x), c.px) << c.top << " " << c.scale << " " << c.x;
+  }
+  vw = ViewState{};
+  SetScale(1e30f, 1e30f);
+  EXPECT_EQ(ph2virtXL(2), nearbyintl(2.0L * 1e30f));
+}
+
+TEST_F(ViewScreen, MouseGridPositionSnapsHalfToEvenAndIsOffOnTheEdges) {
+  SetScale(4, 4);
+  SetStepGrid(2.5f);
+  struct Case {
+    int mx, my;
+    float x, y;
+  } cases[] = {
+      {55, 45, 5.0f, 0.0f},    // 3.75 mm -> 5.0, 1.25 mm -> 0.0
+      {41, 41, 0.0f, 0.0f},    // first interior pixel
+      {40, 100, -1.0f, 7.5f},  // on the left edge: off, y kept from before
+      {W, 100, -1.0f, 7.5f},
+      {100, 40, -1.0f, 7.5f},
+      {100, H, -1.0f, 7.5f},
+  };
+  for (const Case& c : cases) {
+    vw.mY = 7.5f;
+    ql.MouseX = static_cast<uint16_t>(c.mx), ql.MouseY = static_cast<uint16_t>(c.my);
+    EXPECT_EQ(MouseInArea(), c.x != -1.0f);
+    MouseInAreaCalc();
+    EXPECT_EQ(vw.mX, c.x) << c.mx << "," << c.my;
+    EXPECT_EQ(vw.mY, c.y) << c.mx << "," << c.my;
+  }
+  SetOrigin(100, 50);  // the origin is added before snapping
+  ql.MouseX = 55, ql.MouseY = 45;
+  MouseInAreaCalc();
+  EXPECT_EQ(vw.mX, 105.0f);  // 103.75 / 2.5 = 41.5 -> 42
+  EXPECT_EQ(vw.mY, 50.0f);   // 51.25 / 2.5 = 20.5 -> 20
+}
+
+// lineW at thickness 3 against the two possible ways of widening: the parallel lines offset across
+// the minor axis, plus the lines crossing from one offset to the opposite one.
+TEST_F(ViewScreen, LineWWidensAcrossTheMinorAxisAndTreatsDiagonalsAsVertical) {
+  struct Case {
+    int x1, y1, x2, y2;
+    bool vertical;
+  } cases[] = {
+      {100, 100, 140, 140, true},   // |dx| = |dy|
+      {100, 100, 140, 139, false},  // mostly horizontal
+      {100, 100, 120, 160, true},
+      {300, 200, 300, 200, true},   // a single point
+  };
+  SetColor(M - 1);
+  for (const Case& c : cases) {
+    auto widen = [&](bool vertical) {
+      Paint(0);
+      SetLineStyle(SolidLn, 0, ThickWidth);
+      CoordTest();
+      for (int o = -2; o <= 2; ++o) {
+        if (vertical) {
+          Line(c.x1 + o, c.y1, c.x2 + o, c.y2);
+          Line(c.x1 - o, c.y1, c.x2 + o, c.y2);
+        } else {
+          Line(c.x1, c.y1 + o, c.x2, c.y2 + o);
+          Line(c.x1, c.y1 - o, c.x2, c.y2 + o);
+        }
+      }
+      ViewportAll();
+      return Snap();
+    };
+    const Screen want = widen(c.vertical), other = widen(!c.vertical);
+    Paint(0);
+    CoordTest();
+    lineW(c.x1, c.y1, c.x2, c.y2);
+    ViewportAll();
+    EXPECT_EQ(Diff(Snap(), want), 0) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    EXPECT_NE(Diff(Snap(), other), 0);
+  }
+  // the point: a horizontal run of five centred on it
+  for (int o = -2; o <= 2; ++o) EXPECT_EQ(Px(340 + o, 240), M - 1) << o;
+  EXPECT_EQ(Px(340 - 5, 240), 0);
+  EXPECT_EQ(Px(340 + 5, 240), 0);
+  EXPECT_EQ(Px(340, 240 - 5), 0);
+  SetLineStyle(SolidLn, 0, NormWidth);
+}
+
+TEST_F(ViewScreen, CircularPadsAndDots) {
+  Paint(7);
+  SetColor(M - 5);
+  Circle1(20, 20, dmPinB, false);  // radius 8.5000002 -> 9 px, hole 2 px, at screen (240, 240)
+  ExpectWholeViewport();
+  EXPECT_EQ(GetColor(), 0) << "a drilled pad leaves the colour black";
+  FillSettingsType fs;
+  GetFillSettings(fs);
+  EXPECT_EQ(fs.Pattern, SolidFill);
+  EXPECT_EQ(fs.Color, 0);
+  EXPECT_EQ(Px(240, 240), 0);
+  EXPECT_EQ(Px(242, 240), 0);
+  EXPECT_EQ(Px(245, 240), M - 5);
+  EXPECT_EQ(Px(249, 240), M - 5);
+  EXPECT_EQ(Px(240, 231), M - 5);
+  EXPECT_EQ(Px(250, 240), 7);
+  EXPECT_EQ(Px(240, 250), 7);
+
+  SetColor(M - 1);
+  Circle1(30, 20, dmPinS, true);  // dot of radius 2, colour kept
+  EXPECT_EQ(GetColor(), M - 1);
+  EXPECT_EQ(Px(340, 240), M - 1);
+  EXPECT_EQ(Px(342, 240), M - 1);
+  EXPECT_EQ(Px(344, 240), 7);
+
+  SetScale(1, 1);  // radius 0.85 px -> 1, 0.2 mm -> 0 px: a single pixel
+  SetColor(M - 3);
+  Circle1(100, 100, 0.2f, true);
+  EXPECT_EQ(Px(140, 140), M - 3);
+  EXPECT_EQ(Px(141, 140), 7);
+  EXPECT_EQ(Px(140, 141), 7);
+  EXPECT_EQ(Px(139, 140), 7);
+  // the board origin lands on the top left corner of the work rectangle
+  SetOrigin(2.5f, 5);
+  Circle1(2.5f, 5, 0.2f, true);
+  EXPECT_EQ(Px(40, 40), M - 3);
+}
+
+TEST_F(ViewScreen, SquarePadHasABlackHoleInsideARim) {
+  Paint(7);
+  SetColor(M - 5);
+  BarPin(20, 20, dmPinF);  // columns and rows 192 .. 208, hole radius 2
+  ExpectWholeViewport();
+  EXPECT_EQ(GetColor(), M - 5);
+  FillSettingsType fs;
+  GetFillSettings(fs);
+  EXPECT_EQ(fs.Pattern, SolidFill);
+  EXPECT_EQ(fs.Color, 0);
+  EXPECT_EQ(Px(232, 232), M - 5);
+  EXPECT_EQ(Px(248, 248), M - 5);
+  EXPECT_EQ(Px(231, 240), 7);
+  EXPECT_EQ(Px(249, 240), 7);
+  EXPECT_EQ(Px(240, 249), 7);
+  EXPECT_EQ(Px(240, 240), 0);
+  EXPECT_EQ(Px(241, 240), 0);
+  EXPECT_EQ(Px(242, 240), M - 5) << "the hole's outline is in the pad's colour";
+}
+
+TEST_F(ViewScreen, DetailFrameIsAnOutlineUnlessFilledAndTheCornersMayComeEitherWay) {
+  SetFillStyle(InterleaveFill, M >> 1);
+  SetColor(M >> 1);
+  auto frame = [&](bool fill, bool mode, bool swap) {
+    Paint(0);
+    SetDetFill(fill);
+    if (swap) BarDet(10, 10, 20, 15, mode);
+    else BarDet(20, 15, 10, 10, mode);
+    ExpectWholeViewport();
+    return Snap();
+  };
+  const Screen outline = frame(false, true, false);
+  EXPECT_EQ(Diff(outline, frame(false, true, true)), 0);
+  EXPECT_EQ(Diff(outline, frame(true, false, false)), 0) << "mode False: outline";
+  int top = 0, right = 0;  // dotted: some pixels of every edge, none inside or beyond
+  for (int x = 140; x <= 240; ++x) top += outline[140 * kVideoW + x] == (M >> 1);
+  for (int y = 140; y <= 190; ++y) right += outline[y * kVideoW + 240] == (M >> 1);
+  EXPECT_GT(top, 20);
+  EXPECT_GT(right, 10);
+  for (int y = 0; y < kVideoH; ++y)
+    for (int x = 0; x < kVideoW; ++x)
+      if (outline[y * kVideoW + x] != 0) {
+        const bool edge = (x == 140 || x == 240) ? (y >= 140 && y <= 190)
+                                                 : (y == 140 || y == 190) && x > 140 && x < 240;
+        EXPECT_TRUE(edge) << x << "," << y;
+      }
+  const Screen filled = frame(true, true, false);
+  EXPECT_EQ(Diff(filled, frame(true, true, true)), 0);
+  int grey = 0, black = 0;
+  for (int y = 141; y < 190; ++y)
+    for (int x = 141; x < 240; ++x) (filled[y * kVideoW + x] == (M >> 1) ? grey : black)++;
+  EXPECT_GT(grey, 1000);
+  EXPECT_GT(black, 1000);
+  EXPECT_EQ(filled[191 * kVideoW + 160], 0);
+  EXPECT_EQ(filled[160 * kVideoW + 241], 0);
+}
+
+TEST_F(ViewScreen, FillPointMarksItsSeedAndFloodsOnlyWhenDetailFillingIsOn) {
+  const int c = M - 1;
+  auto scene = [&](bool fill, float seedX) {
+    Paint(0);
+    SetColor(c);
+    Rectangle(200, 200, 300, 260);  // a closed border of colour c, whole-screen pixels
+    SetDetFill(fill);
+    SetColor(M - 5);
+    FloodPixel(seedX, 18, static_cast<uint8_t>(c));
+    ExpectWholeViewport();
+    EXPECT_EQ(GetColor(), c);
+    return Snap();
+  };
+  const Screen off = scene(false, 20);  // seed at (240, 220)
+  for (int y = 201; y < 260; ++y)
+    for (int x = 201; x < 300; ++x) {
+      const int dx = x - 240, dy = y - 220;
+      if (dx * dx + dy * dy > 36) {
+        EXPECT_EQ(off[y * kVideoW + x], 0) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(off[220 * kVideoW + 245], c);
+  EXPECT_EQ(off[220 * kVideoW + 240], 0);
+  const Screen on = scene(true, 20);
+  int hatch = 0;
+  for (int y = 201; y < 260; ++y)
+    for (int x = 201; x < 300; ++x) {
+      const uint8_t v = on[y * kVideoW + x];
+      hatch += v == (M >> 1);
+      EXPECT_TRUE(v == (M >> 1) || v == 0 || v == c) << x << "," << y;
+    }
+  EXPECT_GT(hatch, 500);
+  EXPECT_EQ(DiffOutside(on, off, 200, 200, 300, 260), 0);
+  // a seed left of the work rectangle floods nothing, even inside a closed border
+  Paint(0);
+  SetColor(c);
+  Rectangle(0, 200, 100, 260);
+  SetDetFill(true);
+  const Screen before = Snap();
+  FloodPixel(-1, 18, static_cast<uint8_t>(c));
+  EXPECT_EQ(Diff(Snap(), before), 0);
+}
+
+TEST_F(ViewScreen, ShapesAcrossTheEdgeAreCutAtTheFrame) {
+  Paint(7);
+  const Screen before = Snap();
+  SetColor(M - 5);
+  Circle1(0.3f, 20, dmPinBk, false);
+  SetColor(M - 5);
+  BarPin(20, 0.3f, dmPinFk);
+  BarPin((W - 40) / 10.0f, 30, dmPinFk);
+  Circle1(40, (H - 40) / 10.0f, dmPinBk, false);
+  SetColor(M - 1);
+  SetLineStyle(CenterLn, 0, ThickWidth);
+  Line1(-5, 25, 10, 25);
+  SetLineStyle(SolidLn, 0, NormWidth);
+  SetDetFill(true);
+  SetFillStyle(InterleaveFill, M >> 1);
+  BarDet(-10, 50, 10, 52, true);
+  EXPECT_EQ(Px(40, 240), M - 5);
+  EXPECT_EQ(Px(50, 240), M - 5);
+  EXPECT_EQ(Px(240, 40), M - 5);
+  EXPECT_EQ(Px(W, 346), M - 5);
+  EXPECT_EQ(Px(434, H), M - 5);
+  FloodPixel(0.2f, 45, static_cast<uint8_t>(M - 1));  // floods nearly the whole rectangle
+  EXPECT_EQ(DiffOutside(Snap(), before, 40, 40, W, H), 0);
+  ExpectWholeViewport();
+}
+
+// Far endpoints within the graphics layer's exact range are handed over as they are: the picture
+// is the unclipped drawing, pixel for pixel, whatever the slope, style and thickness.
+TEST_F(ViewScreen, FarSegmentsMatchTheUnclippedDrawing) {
+  SetScale(1, 1);
+  struct Case {
+    float x1, y1, x2, y2;
+    int style, thick;
+  } cases[] = {
+      {-100003, 200, 99999, 200, CenterLn, ThickWidth},
+      {300, -70001, 300, 50005, DashedLn, 2},
+      {-60000, -59995, 60000, 60005, DottedLn, NormWidth},
+      {70001, 70478, -50000, -50518, DashedLn, 2},
+      {-90000, 123, 80000, 611, SolidLn, NormWidth},
+      {-20000, 9276, 30000, -12724, CenterLn, ThickWidth},
+  };
+  SetColor(M - 1);
+  for (const Case& c : cases) {
+    SetLineStyle(c.style, 0, c.thick);
+    Paint(0);
+    CoordTest();
+    lineW(static_cast<int>(c.x1), static_cast<int>(c.y1), static_cast<int>(c.x2),
+          static_cast<int>(c.y2));
+    ViewportAll();
+    const Screen want = Snap();
+    ASSERT_GT(Diff(want, Screen(want.size(), 0)), 100) << "visible " << c.x1 << "," << c.y1;
+    Paint(0);
+    Line1(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(Diff(Snap(), want), 0) << c.x1 << "," << c.y1;
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+}
+
+// Beyond 2^30 pixels the segments are clipped. Axis-parallel and diagonal ones keep every pixel
+// and the phase of their pattern: they equal short segments starting a multiple of 16 pixels
+// from the original ends. A segment of any other slope stays within a pixel of the true line.
+TEST_F(ViewScreen, SegmentsBeyondTheExactRangeAreClippedInPlace) {
+  SetScale(1, 1);
+  SetColor(M - 1);
+  auto shorten = [](long long a) {  // a moved to just outside the view in steps of 16
+    const long long toward = a < 0 ? -1000 : 3000;
+    return a + (toward - a) / 16 * 16;
+  };
+  struct Case {
+    long long x1, y1, x2, y2;  // exact as floats (multiples of 128 or 256 up there)
+    int style, thick;
+  } cases[] = {
+      {-3000000000LL, 200, 2500000000LL, 200, CenterLn, ThickWidth},
+      {300, -2000000000LL, 300, 3000000000LL, DashedLn, 2},
+      {-2000000000LL, -1999999744LL, 2000000000LL, 2000000256LL, DottedLn, NormWidth},
+      {4000000000LL, 4000000256LL, -4000000000LL, -3999999744LL, DashedLn, NormWidth},
+  };
+  for (const Case& c : cases) {
+    SetLineStyle(c.style, 0, c.thick);
+    Paint(0);
+    CoordTest();
+    // the crossing lines of a thick segment run within a fraction of a pixel of its centre line
+    // through the view, so the reference is the parallel lines alone
+    const bool horiz = std::llabs(c.x2 - c.x1) > std::llabs(c.y2 - c.y1);
+    const long long k1 = (shorten(horiz ? c.x1 : c.y1) - (horiz ? c.x1 : c.y1));
+    const long long k2 = (shorten(horiz ? c.x2 : c.y2) - (horiz ? c.x2 : c.y2));
+    const long long dx = c.x2 > c.x1 ? 1 : c.x2 < c.x1 ? -1 : 0;
+    const long long dy = c.y2 > c.y1 ? 1 : c.y2 < c.y1 ? -1 : 0;
+    const long long s1 = std::llabs(k1), s2 = std::llabs(k2);
+    const int ax = static_cast<int>(c.x1 + dx * s1), ay = static_cast<int>(c.y1 + dy * s1);
+    const int bx = static_cast<int>(c.x2 - dx * s2), by = static_cast<int>(c.y2 - dy * s2);
+    for (int o = -(c.thick - 1); o <= c.thick - 1; ++o) {
+      if (horiz) Line(ax, ay + o, bx, by + o);
+      else Line(ax + o, ay, bx + o, by);
+    }
+    ViewportAll();
+    const Screen want = Snap();
+    ASSERT_GT(Diff(want, Screen(want.size(), 0)), 100) << "visible " << c.x1;
+    Paint(0);
+    Line1(static_cast<float>(c.x1), static_cast<float>(c.y1), static_cast<float>(c.x2),
+          static_cast<float>(c.y2));
+    EXPECT_EQ(Diff(Snap(), want), 0) << c.x1 << "," << c.y1;
+  }
+  // slope about 0.6 through (400, 300) of the view
+  SetLineStyle(SolidLn, 0, NormWidth);
+  const float x1 = -3e9f, y1 = -1.8e9f, x2 = 2.5e9f, y2 = 1.5e9f;
+  Paint(0);
+  Line1(x1, y1, x2, y2);
+  const LD k = (static_cast<LD>(y2) - y1) / (static_cast<LD>(x2) - x1);
+  auto ideal = [&](int x) { return y1 + (x - static_cast<LD>(x1)) * k; };
+  int columns = 0;
+  for (int x = 0; x <= W - 40; ++x) {
+    bool hit = false;
+    for (int y = 0; y <= H - 40; ++y)
+      if (Px(40 + x, 40 + y) != 0) {
+        EXPECT_LE(fabsl(y - ideal(x)), 1.0L) << x << "," << y;
+        hit = true;
+      }
+    if (ideal(x) > 1 && ideal(x) < H - 41) {
+      EXPECT_TRUE(hit) << x;
+      ++columns;
+    }
+  }
+  EXPECT_GT(columns, 500);
+}
+
+// Zoom x 2^20: every pad is millions of pixels wide. The edge of a pad and the track leaving it
+// are where they belong, and nothing outside the work rectangle is touched.
+TEST_F(ViewScreen, HugeZoomDrawsTheVisiblePartInPlace) {
+  const float s = 10.0f * 1048576.0f;
+  SetScale(s, s);
+  SetOrigin(10.85f - 400 / s, 10 - 300 / s);
+  SetPins({{10, 10, 1}, {20, 10, 1}, {10, 30, 3}, {0, 0, 2}});
+  SetLines({{0, 1, 2}, {3, 1, 8}, {2, 3, 4}});
+  AddDetail({0, 1, 2});
+  const LD cx = nearbyintl((10.0L - vw.TopX) * s), cy = nearbyintl((10.0L - vw.TopY) * s);
+  const LD edge = cx + nearbyintl(static_cast<LD>(dmPinB) * s);
+  ASSERT_GT(edge, 100);
+  ASSERT_LT(edge, W - 140);
+  ASSERT_GT(cy, 100);
+  ASSERT_LT(cy, H - 140);
+  const int ex = 40 + static_cast<int>(edge), ey = 40 + static_cast<int>(cy);
+  for (bool fill : {false, true}) {  // filled, the detail's box covers the whole view
+    auto ground = [&](int x, int y) {
+      return Px(x, y) == 0 || (fill && Px(x, y) == (M >> 1));
+    };
+    Paint(7);
+    const Screen before = Snap();
+    SetDetFill(fill);
+    OutScreen();
+    ExpectWholeViewport();
+    EXPECT_EQ(StrayChanges(before), 0);
+    EXPECT_EQ(Px(ex - 3, ey), M - 5);
+    EXPECT_EQ(Px(ex, ey), M - 5);
+    EXPECT_EQ(Px(ex + 1, ey), M - 1) << "the track leaves the pad";
+    EXPECT_EQ(Px(ex + 100, ey), M - 1);
+    EXPECT_TRUE(ground(ex + 3, ey + 2));
+    EXPECT_EQ(Px(ex - 3, ey - 40), M - 5);
+    EXPECT_TRUE(ground(ex + 3, ey - 40));
+  }
+}
+
+// Zoom 10^30, beyond every 64-bit range: a 45-degree track and one of slope 1/2 through the
+// origin, and a pad whose edge falls exactly on the corner pixel.
+TEST_F(ViewScreen, AbsurdZoomStaysExact) {
+  const float s = 1e30f;
+  SetScale(s, s);
+  SetOrigin(10, 10);
+  SetPins({{9, 9, 2}, {11, 11, 2}, {8, 9, 2}, {12, 11, 2}});
+  SetLines({{0, 1, 2}, {2, 3, 2}});
+  Paint(7);
+  const Screen before = Snap();
+  OutScreen();
+  EXPECT_EQ(StrayChanges(before), 0);
+  for (int k = 1; k < H - 40; ++k) {
+    EXPECT_EQ(Px(40 + k, 40 + k), M - 1) << k;
+    if (k > 6) {
+      EXPECT_EQ(Px(40 + k, 40 + k - 2), 0) << k;
+    }
+  }
+  for (int k = 1; k < W - 40; ++k)
+    EXPECT_TRUE(Px(40 + k, 40 + k / 2) == M - 1 || Px(40 + k, 40 + (k + 1) / 2) == M - 1) << k;
+
+  bd = BoardState{};
+  EmptyModel();
+  SetOrigin(1.0f + dmPinB, 10);
+  SetPins({{1.0f, 10, 1}});  // the disc ends exactly at column 0, row 0
+  OutScreen();
+  EXPECT_EQ(Px(40, 40), M - 5);
+  EXPECT_NE(Px(41, 40), M - 5);
+  EXPECT_NE(Px(40, 41), M - 5);
+  bd = BoardState{};
+  EmptyModel();
+  SetPins({{1.0f + dmPinB - 0.5f, 10, 1}});  // covers the whole rectangle, hole far off
+  OutScreen();
+  for (int y = 40; y <= H; y += 7)
+    for (int x = 40; x <= W; x += 7) ASSERT_EQ(Px(x, y), M - 5) << x << "," << y;
+}
+
+TEST_F(ViewScreen, FarOriginDrawsNearPadsInPlace) {
+  SetOrigin(1048576.0f, 1048576.0f);
+  SetPins({{1048596.0f, 1048596.0f, 1}, {0, 0, 1}, {5, 5, 3}});
+  SetLines({{0, 1, 2}, {1, 2, 8}});
+  AddDetail({1, 2});
+  Paint(7);
+  const Screen before = Snap();
+  SetDetFill(true);
+  OutScreen();
+  EXPECT_EQ(StrayChanges(before), 0);
+  EXPECT_EQ(Px(240, 240), 0);
+  EXPECT_EQ(Px(245, 240), M - 5);
+  EXPECT_EQ(Px(220, 220), M - 1);
+  EXPECT_EQ(Px(60, 60), M - 1);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,124 @@
+#pragma once
+// Shared fixture of the view tests: a headless machine with the library started (font, palette,
+// 1024 x 768 in 256 colours) in a private working directory, an empty scheme, the view state at
+// its start values and the work rectangle of the editor's layout.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"
+#include "view/view.h"
+
+namespace vt {
+
+using Screen = std::vector<uint8_t>;
+
+inline uint8_t* Fb() { return VideoMemory(); }
+inline uint8_t Px(int x, int y) { return Fb()[y * kVideoW + x]; }
+inline Screen Snap() { return Screen(Fb(), Fb() + kVideoW * kVideoH); }
+inline void Paint(uint8_t c) { std::memset(Fb(), c, kVideoW * kVideoH); }
+inline void Restore(const Screen& s) { std::memcpy(Fb(), s.data(), s.size()); }
+
+// Pixels that differ between two screens outside the block (x1, y1)-(x2, y2).
+inline int DiffOutside(const Screen& a, const Screen& b, int x1, int y1, int x2, int y2) {
+  int n = 0;
+  for (int y = 0; y < kVideoH; ++y)
+    for (int x = 0; x < kVideoW; ++x)
+      if ((x < x1 || x > x2 || y < y1 || y > y2) && a[y * kVideoW + x] != b[y * kVideoW + x]) ++n;
+  return n;
+}
+inline int Diff(const Screen& a, const Screen& b) { return DiffOutside(a, b, 1, 1, 0, 0); }
+
+struct Pad {
+  float x, y;
+  uint8_t p;
+};
+struct Track {
+  uint16_t p1, p2;
+  uint8_t p;
+};
+inline void SetPins(std::initializer_list<Pad> ps) {
+  bd.pin[0].p = 0;
+  for (const Pad& p : ps) ASSERT_TRUE(AddPin(TOncePin{p.x, p.y, p.p}));
+}
+inline void SetLines(std::initializer_list<Track> ls) {
+  bd.lines[0].p = 0;
+  for (const Track& l : ls) ASSERT_TRUE(AddLine(TOnceLines{l.p1, l.p2, l.p}));
+}
+inline void AddDetail(std::initializer_list<uint16_t> pins) {
+  const int k = DetCount();
+  int j = 0;
+  for (uint16_t p : pins) bd.det[k].pin[j++] = p;
+  bd.det[k].pin[j] = NoPin;
+  bd.det[k + 1].pin[0] = NoPin;
+}
+
+class ViewScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kelmo-v-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+    std::filesystem::current_path(dir_);
+    MachineReset();
+    MachineStart(&kHeadlessHost);
+    ql = QuarlinState{};
+    rt.ExitProc = nullptr;
+    InitQuarlin();
+    rt.ExitProc = nullptr;
+    vw = ViewState{};
+    bd = BoardState{};
+    EmptyModel();
+    SetWorkRect(static_cast<uint16_t>(GetMaxX() - 150), static_cast<uint16_t>(GetMaxY() - 150));
+    ViewportAll();
+    SetLineStyle(SolidLn, 0, NormWidth);
+    SetWriteMode(CopyPut);
+    M = GetMaxColor();
+    W = vw.x2work;
+    H = vw.y2work;
+  }
+  void TearDown() override {
+    CloseGraph();
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // The viewport is the whole screen again, clipping on.
+  static void ExpectWholeViewport() {
+    ViewPortType vp;
+    GetViewSettings(vp);
+    EXPECT_EQ(vp.x1, 0);
+    EXPECT_EQ(vp.y1, 0);
+    EXPECT_EQ(vp.x2, GetMaxX());
+    EXPECT_EQ(vp.y2, GetMaxY());
+    EXPECT_TRUE(vp.Clip);
+  }
+  // Changed pixels outside the work rectangle with its one-pixel ring and the counter lines.
+  int StrayChanges(const Screen& before) const {
+    const Screen now = Snap();
+    const int ty = GetMaxY() - 90;
+    int n = 0;
+    for (int y = 0; y < kVideoH; ++y)
+      for (int x = 0; x < kVideoW; ++x) {
+        const bool work = x >= 39 && x <= W + 1 && y >= 39 && y <= H + 1;
+        const bool text = x >= 310 && y >= ty && y < ty + 32 + 16;
+        if (!work && !text && now[y * kVideoW + x] != before[y * kVideoW + x]) ++n;
+      }
+    return n;
+  }
+  int M = 255, W = 0, H = 0;  // largest colour; right and bottom edge of the work rectangle
+
+ private:
+  std::filesystem::path old_;
+  std::string dir_;
+};
+
+}  // namespace vt
