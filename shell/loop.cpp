@@ -19,6 +19,10 @@ namespace {
 
 constexpr float kBigStep = 12.5f;  // scroll step of the right button, mm
 constexpr uint16_t kDetStep = 6;   // detail-list step: two rows of three buttons
+// The zoom stops eight doublings either side of the starting 10 pixels per mm: far enough to see a
+// drill hole large or a board of metres whole, and short of the scales at which the read-out of
+// the cursor position would leave the range of a Single.
+constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
 
 bool ButtonHeld() { return ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 7) != 0; }
 
@@ -93,7 +97,11 @@ void TickPause() {
   }
 }
 
-void Zoom(float factor) { SetScale(vw.PixPerMMX * factor, vw.PixPerMMY * factor); }
+void Zoom(float factor) {
+  const float x = vw.PixPerMMX * factor, y = vw.PixPerMMY * factor;
+  if (x < kMinScale || x > kMaxScale || y < kMinScale || y > kMaxScale) return;
+  SetScale(x, y);
+}
 
 void LeftCommands() {
   LeftEditCommands();  // detail selection; pad drag or new pad

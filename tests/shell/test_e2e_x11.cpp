@@ -1,0 +1,130 @@
+// The real program in a real window: an X server of its own (Xvfb), the SDL host, pointer and
+// keys from xdotool, the screen read back with ImageMagick's import.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/shell/shell_test_util.h"
+
+using namespace shelltest;
+
+namespace {
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output of a shell command line (its standard output), or "" when it failed.
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  return pclose(p) == 0 ? out : std::string();
+}
+
+class E2eX11 : public ::testing::Test {
+ protected:
+  fs::path dir;
+  pid_t xvfb = 0, kelmo = 0;
+  std::string display;
+
+  void SetUp() override {
+    for (const char* t : {"Xvfb", "xdotool", "import", "xprop"})
+      if (!Have(t)) GTEST_SKIP() << t << " is not installed";
+    ASSERT_TRUE(fs::exists(KelmoBinary()));
+    dir = ScratchDir("x11");
+    // A display number nobody uses.
+    for (int n = 97 + getpid() % 50; n < 400; ++n) {
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        display = ":" + std::to_string(n);
+        break;
+      }
+    }
+    ASSERT_FALSE(display.empty());
+    xvfb = Spawn(dir, "Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                 dir / "xvfb.txt");
+    ASSERT_NE(xvfb, 0);
+    const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 500 && !fs::exists(sock); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(sock)) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    if (kelmo != 0) {
+      kill(kelmo, SIGKILL);
+      waitpid(kelmo, nullptr, 0);
+    }
+    if (xvfb != 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+  }
+  std::string X(const std::string& args) {
+    return Capture("DISPLAY=" + display + " " + args + " 2>/dev/null");
+  }
+  bool Run(const std::string& args) { return X(args + " && echo ok").find("ok") != std::string::npos; }
+  Image Screen(const std::string& name, int wx, int wy) {
+    Run("import -window root " + (dir / name).string());
+    return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
+  }
+};
+
+TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
+  CopyDemo(dir);
+  kelmo = Spawn(dir, KelmoBinary(), {"demo"},
+                {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
+                 {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}},
+                dir / "stdout.txt");
+  ASSERT_NE(kelmo, 0);
+
+  // The window, named after the scheme.
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = X("xdotool search --name 'Kelmo'");
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window";
+  id = id.substr(0, id.find('\n'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The title names the scheme. (How the host's X11 layer encodes the dash of "Kelmo — demo" in
+  // the two name properties depends on the locale it runs in.)
+  const std::string names = X("xprop -id " + id + " WM_NAME _NET_WM_NAME");
+  EXPECT_NE(names.find("Kelmo"), std::string::npos) << names;
+  EXPECT_NE(names.find("demo"), std::string::npos) << names;
+  int wx = 0, wy = 0;
+  const std::string geo = X("xdotool getwindowgeometry --shell " + id);
+  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
+  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+
+  const Image start = Screen("start.png", wx, wy);
+  ASSERT_TRUE(start.ok());
+  EXPECT_TRUE(start.is(913, 50, M - 2)) << "Exit outline";
+  EXPECT_EQ(TextDiff(start, 947, 52, "\xFF" "1Exit", M - 2), "");
+  EXPECT_TRUE(start.is(40, 600, M / 2)) << "frame of the work rectangle";
+  EXPECT_GT(start.count(165, 41, 165, 616, M / 3), 300) << "grid line every 12.5 pixels";
+
+  // Zoom in with a left click: the grid lines are 25 pixels apart.
+  auto at = [&](int x, int y) {
+    return "xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
+  };
+  ASSERT_TRUE(Run(at(950, 145) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Image zoom = Screen("zoom.png", wx, wy);
+  EXPECT_GT(zoom.count(290, 41, 290, 616, M / 3), 300);
+  EXPECT_LT(zoom.count(302, 41, 302, 616, M / 3), 100);
+  // The cursor follows the pointer: over the zoom button it is the resize icon (white diagonal).
+  EXPECT_TRUE(zoom.is(950 + 13, 145 + 13, M - 5));
+
+  // Esc ends the program with code 0.
+  ASSERT_TRUE(Run("xdotool windowfocus " + id + " sleep 0.2 key Escape"));
+  const int code = WaitExit(kelmo, 20);
+  kelmo = 0;
+  EXPECT_EQ(code, 0) << ReadFile(dir / "stdout.txt");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The main loop driven by headless input scripts, in process: the view commands and their guards,
+// the order of the dispatch (two buttons under one click, a key over Exit), held buttons, the
+// hover highlight and the coordinate read-out.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/shell/shell_fixture.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points well inside each button, whose 17 x 17 cursor box touches no other area.
+struct Pt {
+  int x, y;
+};
+const Pt kLeft{15, 300}, kRight{890, 300}, kUp{400, 15}, kDown{400, 630}, kExit{950, 55},
+    kSave{950, 85}, kZoom{950, 145}, kFill{950, 175}, kGrid25{950, 205}, kGrid125{950, 235},
+    kListBack{950, 268}, kListFwd{950, 645}, kSide0{140, 680}, kSide1{170, 706};
+
+std::string Click(Pt p, const char* button = "left") {
+  return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 50\nclick " + button +
+         " 100\nwait 200\n";
+}
+std::string Right(Pt p) { return Click(p, "right"); }
+
+// A pad at (10, 10) puts the origin there; details 0..29 each join pad (20 + 5i, 20) and pad
+// (20 + 5i, 30), with the comment "D<i>".
+void DemoScheme(const std::string& name) {
+  std::vector<Pad> pads{{10, 10, 1}};
+  std::vector<Detail> dets;
+  for (int i = 0; i < 30; ++i) {
+    pads.push_back({20.0f + 5 * i, 20, 1});
+    pads.push_back({20.0f + 5 * i, 30, 3});
+    dets.push_back({{static_cast<uint16_t>(1 + 2 * i), static_cast<uint16_t>(2 + 2 * i)},
+                    "D" + std::to_string(i)});
+  }
+  WriteScheme(name, pads, {{1, 2, 2}}, dets);
+}
+
+struct LoopCase {
+  const char* name;
+  std::string script;  // "key Esc" is added at the end unless `endsItself`
+  std::function<void()> check;
+  bool endsItself = false;
+  bool withScheme = true;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopTest : public ShellFixture, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(LoopTest, Runs) {
+  const LoopCase& c = GetParam();
+  if (c.withScheme) DemoScheme("t");
+  const std::string script = c.script + (c.endsItself ? "wait 500\n" : "wait 100\nkey Esc\n");
+  EXPECT_TRUE(RunEditor(script)) << "the loop did not end by itself";
+  c.check();
+}
+
+bool Saved(const std::string& name) {
+  return fs::exists(name + ".pin") && fs::file_size(name + ".pin") == 9 &&
+         fs::file_size(name + ".lin") == 5 && fs::file_size(name + ".det") == 125;
+}
+
+std::string Times(int n, const std::string& s) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// A click on a scroll bar or a list arrow lasts one cycle or a few (the command repeats while the
+// button is held): `delta` must be a whole number of steps, 1 to 3.
+void ExpectSteps(float delta, float step) {
+  const float n = delta / step;
+  EXPECT_EQ(n, std::floor(n)) << delta;
+  EXPECT_GE(n, 1) << delta;
+  EXPECT_LE(n, 3) << delta;
+}
+
+const LoopCase kCases[] = {
+    {"ScrollLeftByTheBigStepIsGuarded", Right(kLeft),  // TopX 10 < 12.5
+     [] { EXPECT_FLOAT_EQ(vw.TopX, 10.0f); }},
+    {"ScrollLeftByTheSmallStepStillMoves", Right(kLeft) + Click(kLeft),
+     [] { ExpectSteps(10.0f - vw.TopX, 2.5f); }},
+    {"ScrollLeftNeverGoesBelowZero", Times(5, Click(kLeft)),
+     [] { EXPECT_FLOAT_EQ(vw.TopX, 0.0f); EXPECT_FLOAT_EQ(vw.TopY, 10.0f); }},
+    {"ScrollRightBySmallSteps", Click(kRight), [] { ExpectSteps(vw.TopX - 10.0f, 2.5f); }},
+    {"ScrollRightByBigSteps", Right(kRight), [] { ExpectSteps(vw.TopX - 10.0f, 12.5f); }},
+    {"ScrollUpByTheBigStepIsGuarded", Right(kUp), [] { EXPECT_FLOAT_EQ(vw.TopY, 10.0f); }},
+    {"ScrollUpNeverGoesBelowZero", Times(5, Click(kUp)),
+     [] { EXPECT_FLOAT_EQ(vw.TopY, 0.0f); EXPECT_FLOAT_EQ(vw.TopX, 10.0f); }},
+    {"ScrollDownBySmallSteps", Click(kDown), [] { ExpectSteps(vw.TopY - 10.0f, 2.5f); }},
+    {"ScrollDownByBigSteps", Right(kDown), [] { ExpectSteps(vw.TopY - 10.0f, 12.5f); }},
+    {"ZoomInTwiceOutOnce", Click(kZoom) + Click(kZoom) + Right(kZoom),
+     [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 20.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 20.0f); }},
+    {"ZoomOutStopsAfterEightHalvings", Times(9, Right(kZoom)),
+     [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f / 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f / 256); }},
+    {"GridButtons", Click(kGrid25),
+     [] { EXPECT_FLOAT_EQ(vw.StepGrid, 2.5f); }},
+    {"GridBackToFine", Click(kGrid25) + Click(kGrid125),
+     [] { EXPECT_FLOAT_EQ(vw.StepGrid, 1.25f); }},
+    {"DetailFillToggles", Click(kFill) + Click(kFill) + Click(kFill),
+     [] { EXPECT_TRUE(vw.DetFill); }},
+    {"SidesToggleWithTheRightButton", Right(kSide0) + Right(kSide1) + Right(kSide1),
+     [] { EXPECT_FALSE(vw.VisualF); EXPECT_TRUE(vw.VisualS); }},
+    {"DetailListForwardBySix", Click(kListFwd), [] { ExpectSteps(sh.TopDet, 6); }},
+    {"DetailListForwardStopsAtTheEnd", Times(6, Click(kListFwd)),
+     [] { EXPECT_EQ(sh.TopDet, 30); }},
+    {"DetailListBackBySix", Times(6, Click(kListFwd)) + Click(kListBack),
+     [] { ExpectSteps(30 - sh.TopDet, 6); }},
+    {"DetailListBackStopsAtZero", Click(kListFwd) + Times(4, Click(kListBack)),
+     [] { EXPECT_EQ(sh.TopDet, 0); }},
+    {"HeldScrollButtonRepeatsOncePerCycle",
+     "move 890 300\nwait 50\ndown left\nwait 1000\nup left\nwait 200\n",
+     [] {
+       // About 18 cycles a second (one clock tick each).
+       EXPECT_GE(vw.TopX, 10.0f + 2.5f * 12);
+       EXPECT_LE(vw.TopX, 10.0f + 2.5f * 25);
+     }},
+    {"HeldOtherButtonActsOnce", "move 950 175\nwait 50\ndown left\nwait 1000\nup left\nwait 200\n",
+     [] { EXPECT_TRUE(vw.DetFill); }},
+    {"OneClickOverSaveAndPrintDoesBoth", "move 950 95\nwait 50\nclick left 100\nwait 300\n",
+     [] {
+       EXPECT_TRUE(Saved("t"));
+       EXPECT_TRUE(fs::exists("lp.prn"));
+     },
+     false, false},
+    {"OneClickOverExitAndSaveSavesThenEnds", "move 950 65\nwait 50\nclick left 100\n",
+     [] { EXPECT_TRUE(Saved("t")); }, true, false},
+    {"SaveKeyOverExitSavesThenEnds", "move 950 55\nwait 50\nkey s\n",
+     [] { EXPECT_TRUE(Saved("t")); }, true, false},
+    {"SaveButton", Click(kSave), [] { EXPECT_TRUE(Saved("t")); }, false, false},
+    {"UpperCaseLetterGivesNoCommand", "move 400 300\nlock caps on\nwait 50\nkey s\nwait 200\n"
+                                      "lock caps off\n",
+     [] { EXPECT_FALSE(fs::exists("t.pin")); }, false, false},
+    {"ExitButtonEnds", Click(kExit), [] {}, true},
+    {"HoverHighlightsTheDetailAndShowsItsComment",
+     // The cursor box over the button of detail 4 (second row, second column).
+     "move 955 326\nwait 300\n",
+     [] {
+       EXPECT_EQ(sh.SelectDet, 4);
+       const Image img = ScreenImage();
+       EXPECT_EQ(TextDiff(img, 20, GetMaxY() - 110, "\xFF" "1D4", M), "");
+       // The frame of detail 4 runs down x = 40 + 10 * (39.8 - 10) = 338: a thick black line
+       // (it cuts the grid line at y = 190) under a dotted grey one; the yellow pass is covered.
+       EXPECT_TRUE(img.is(337, 190, 0));
+       EXPECT_TRUE(img.is(339, 190, 0));
+       EXPECT_TRUE(img.is(335, 190, M / 3));
+       EXPECT_GT(img.count(338, 170, 338, 210, M / 2), 5);
+       EXPECT_EQ(img.count(330, 130, 350, 250, M - 4), 0);
+     }},
+    {"CoordinateReadoutOverTheWorkArea", "move 140 240\nwait 300\n",
+     [] {
+       // (140 - 40) / 10 + 10 and (240 - 40) / 10 + 10, then the board size.
+       const std::string line = "\xFF" "220.00 \xFF" "3x\xFF" "2 30.00 ";
+       EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 38, line, M), "");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shell, LoopTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LoopCase>& i) { return i.param.name; });
+
+using StartTest = ShellFixture;
+
+TEST_F(StartTest, SchemeNameIsCutTo42CharactersBeforeTheFilesAreNamed) {
+  const std::string longName(50, 'n');
+  WriteScheme(longName.substr(0, 42), {{10, 10, 1}, {20, 20, 1}}, {}, {});
+  rt.args = {longName};
+  EXPECT_TRUE(RunEditor("wait 100\nkey Esc\n"));
+  EXPECT_EQ(bd.Name.str(), longName.substr(0, 42));
+  EXPECT_EQ(PinCount(), 2);
+}
+
+TEST_F(StartTest, KeyWaitingAtStartIsReadAndDropped) {
+  // An "s" typed before the layout is up never saves.
+  EXPECT_TRUE(RunEditor("key s\nwait 300\nkey Esc\n"));
+  EXPECT_FALSE(fs::exists("t.pin"));
+}
+
+}  // namespace
