@@ -1,0 +1,341 @@
+// Raster printing on the headless machine: the job's bytes and geometry, the files it touches,
+// the failures of those files, and a round trip through prn2png against the screen's tiles.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"
+#include "view/view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader =
+    "\x1B&k0G\x1B&l8C\x1B&s0C\x1B*p+0Y\x1B*p0X\x1B*t300R\x1B*b0M\x1B*r1A";
+const std::string kEnd = "\x1B*rbC\x0C\x0D\x0A";
+constexpr float kDots = 11.811024f;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The raster rows of a job file, checked byte for byte: the header, "ESC *b<n>W" with n in
+// decimal without leading zeros and n data bytes per row, the end of raster graphics, the page end.
+struct Job {
+  std::vector<std::string> counts, rows;
+  std::string error;  // empty when well formed
+};
+Job ParseJob(const std::string& s) {
+  Job j;
+  if (s.compare(0, kHeader.size(), kHeader) != 0) {
+    j.error = "header";
+    return j;
+  }
+  size_t i = kHeader.size();
+  while (s.compare(i, 3, "\x1B*b") == 0) {
+    size_t k = i + 3;
+    while (k < s.size() && isdigit(static_cast<unsigned char>(s[k]))) ++k;
+    const std::string count = s.substr(i + 3, k - i - 3);
+    if (count.empty() || k >= s.size() || s[k] != 'W' || std::to_string(std::stoul(count)) != count) {
+      j.error = "row at " + std::to_string(i);
+      return j;
+    }
+    const size_t n = std::stoul(count);
+    if (s.size() - (k + 1) < n) {
+      j.error = "row cut at " + std::to_string(i);
+      return j;
+    }
+    j.counts.push_back(count);
+    j.rows.push_back(s.substr(k + 1, n));
+    i = k + 1 + n;
+  }
+  if (s.substr(i) != kEnd) j.error = "end at " + std::to_string(i);
+  return j;
+}
+
+bool Black(const std::string& row, size_t x) {
+  return x / 8 < row.size() && (static_cast<uint8_t>(row[x / 8]) & (0x80 >> (x % 8))) != 0;
+}
+
+void Pad(float x, float y, uint8_t kind) { ASSERT_TRUE(AddPin(TOncePin{x, y, kind})); }
+
+// A 1-bit grey PNG as a grid of black dots.
+bool ReadBlackDots(const std::string& path, std::vector<std::vector<bool>>& dots) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const bool oneBit = png_get_bit_depth(png, info) == 1;
+  png_bytepp rows = png_get_rows(png, info);
+  dots.assign(h, std::vector<bool>(w));
+  for (png_uint_32 y = 0; oneBit && y < h; ++y) {
+    for (png_uint_32 x = 0; x < w; ++x) dots[y][x] = !((rows[y][x / 8] >> (7 - x % 8)) & 1);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return oneBit;
+}
+
+class PrintTest : public ::testing::Test {
+ protected:
+  fs::path dir, home;
+  long W = 0, H = 0, p = 0;
+
+  void SetUp() override {
+    home = fs::current_path();
+    char tmpl[] = "/tmp/kelmo-print-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::current_path(dir);
+    MachineReset();
+    MachineStart(&kHeadlessHost);
+    ql = QuarlinState{};
+    rt.ExitProc = nullptr;
+    InitQuarlin();
+    ResetView();
+    bd = BoardState{};
+    EmptyModel();
+    FileFaultsOff();
+  }
+  void TearDown() override {
+    FileFaultsOff();
+    CloseGraph();
+    rt.ExitProc = nullptr;
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  void ResetView(uint16_t x2 = 0, uint16_t y2 = 0) {
+    vw = ViewState{};
+    SetWorkRect(x2 ? x2 : GetMaxX() - 150, y2 ? y2 : GetMaxY() - 150);
+    W = vw.x2work - 41;
+    H = vw.y2work - 41;
+    p = W / 8;
+  }
+  Job PrintedJob() {
+    PrintJob();
+    return ParseJob(ReadAll("lp.prn"));
+  }
+};
+
+TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
+  ASSERT_EQ(vw.x2work, 873);
+  ASSERT_EQ(vw.y2work, 617);
+  Pad(12.5f, 7.5f, 1);
+  SetOrigin(2.5f, 5.0f);
+  SetScale(20.0f, 20.0f);
+  SetVisual(true, false);
+
+  const Job j = PrintedJob();
+  ASSERT_EQ(j.error, "");
+  ASSERT_EQ(j.rows.size(), 576u);
+  for (size_t y = 0; y < j.rows.size(); ++y) {
+    ASSERT_EQ(j.counts[y], "104") << y;
+    ASSERT_EQ(j.rows[y].size(), 104u) << y;
+  }
+  // The pad's centre lies on the unsampled corner (40, 40): radius 10 dots, drill hole 2 dots.
+  EXPECT_FALSE(Black(j.rows[0], 0)) << "drill hole";
+  EXPECT_TRUE(Black(j.rows[4], 4));
+  EXPECT_TRUE(Black(j.rows[0], 8));
+  EXPECT_TRUE(Black(j.rows[8], 0));
+  EXPECT_FALSE(Black(j.rows[0], 12));
+  EXPECT_FALSE(Black(j.rows[10], 10));
+  for (size_t y = 0; y < j.rows.size(); ++y) {
+    for (size_t x = y < 12 ? 12 : 0; x < 832; ++x) {
+      ASSERT_FALSE(Black(j.rows[y], x)) << "only the pad prints: " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(vw.TopX, 2.5f);
+  EXPECT_EQ(vw.TopY, 5.0f);
+  EXPECT_EQ(vw.PixPerMMX, 20.0f);
+  EXPECT_EQ(vw.PixPerMMY, 20.0f);
+  EXPECT_TRUE(vw.VisualF);
+  EXPECT_FALSE(vw.VisualS);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp")));
+}
+
+TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
+  // Origins advance by 831 / 11.811024 = 70.358 mm across and 575 / 11.811024 = 48.683 mm down.
+  struct Case {
+    float x, y;
+    size_t across, down;
+  } cases[] = {
+      {70.35f, 0, 1, 1}, {70.36f, 0, 2, 1},  {0, 48.68f, 1, 1},
+      {0, 48.69f, 1, 2}, {140.8f, 0, 3, 1}, {70.36f, 48.69f, 2, 2},
+  };
+  for (const Case& c : cases) {
+    bd = BoardState{};
+    EmptyModel();
+    Pad(0, 0, 1);
+    Pad(c.x, c.y, 3);
+    const Job j = PrintedJob();
+    ASSERT_EQ(j.error, "") << c.x << "," << c.y;
+    EXPECT_EQ(j.rows.size(), c.down * 576) << c.x << "," << c.y;
+    const std::string count = std::to_string(c.across * 104);
+    for (size_t y = 0; y < j.rows.size(); ++y) ASSERT_EQ(j.counts[y], count) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(PrintTest, OldFilesAreReplacedAndAPlantedLinkIsNotFollowed) {
+  Pad(10, 10, 1);
+  enum { Junk, LinkToFile, DanglingLink } setups[] = {Junk, LinkToFile, DanglingLink};
+  for (const auto s : setups) {
+    std::ofstream("lp.prn", std::ios::binary) << std::string(200000, 'x');
+    std::ofstream("victim", std::ios::binary) << "keep me";
+    if (s == Junk) std::ofstream("kelmo.tmp", std::ios::binary) << std::string(5000, 'y');
+    if (s == LinkToFile) fs::create_symlink("victim", "kelmo.tmp");
+    if (s == DanglingLink) fs::create_symlink("absent", "kelmo.tmp");
+
+    const Job j = PrintedJob();
+    EXPECT_EQ(j.error, "") << s;
+    EXPECT_EQ(j.rows.size(), 576u) << s;
+    EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp"))) << s;
+    EXPECT_EQ(ReadAll("victim"), "keep me") << s;
+    EXPECT_FALSE(fs::exists("absent")) << s;
+  }
+}
+
+TEST_F(PrintTest, SchemeWithoutPadsGivesAJobWithoutRows) {
+  std::ofstream("lp.prn") << "old job";
+  SetOrigin(5.0f, 7.5f);
+  PrintJob();
+  EXPECT_EQ(ReadAll("lp.prn"), kHeader + kEnd);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp")));
+  EXPECT_EQ(vw.TopX, 5.0f);
+  EXPECT_EQ(vw.TopY, 7.5f);
+  EXPECT_EQ(vw.PixPerMMX, 10.0f);
+}
+
+TEST_F(PrintTest, FileFailuresEndWithTheirCodeAndLeaveTheStore) {
+  struct Case {
+    const char* what;
+    const char* dirName;  // a directory planted under this name, or none
+    FileOp op;
+    int k, code;
+    bool storeLeft;
+  } cases[] = {
+      {"job name taken by a directory", "lp.prn", FileOp::Create, 0, rtAccessDenied, false},
+      {"store name taken by a directory", "kelmo.tmp", FileOp::Create, 0, rtAccessDenied, true},
+      {"creating the store", nullptr, FileOp::Create, 2, rtWriteProtected, false},
+      {"writing the header", nullptr, FileOp::Write, 1, rtDiskWrite, false},
+      {"writing a tile row", nullptr, FileOp::Write, 2, rtDiskWrite, true},
+      {"closing the filled store", nullptr, FileOp::Close, 1, rtDiskWrite, true},
+      {"opening the store to read", nullptr, FileOp::Open, 1, rtFileNotFound, true},
+      {"reading a tile row", nullptr, FileOp::Read, 1, rtDiskRead, true},
+      {"writing a raster row", nullptr, FileOp::Write, 2 + 576, rtDiskWrite, true},
+      {"closing the read store", nullptr, FileOp::Close, 2, rtDiskRead, true},
+      {"closing the job", nullptr, FileOp::Close, 3, rtDiskWrite, false},
+  };
+  Pad(10, 10, 1);
+  for (const Case& c : cases) {
+    ResetView();
+    if (c.dirName != nullptr) fs::create_directory(c.dirName);
+    FileFaultAt(c.op, c.k, c.code);
+    int got = 0;
+    try {
+      PrintJob();
+    } catch (const RunError& e) {
+      got = e.code;
+    }
+    FileFaultsOff();
+    EXPECT_EQ(got, c.code) << c.what;
+    EXPECT_EQ(fs::exists(fs::symlink_status("kelmo.tmp")), c.storeLeft) << c.what;
+    fs::remove_all("lp.prn");
+    fs::remove_all("kelmo.tmp");
+  }
+}
+
+TEST_F(PrintTest, JobShowsTheScreenTilesDotForDot) {
+  // A small work rectangle: 159 x 109 pixel tiles, 19 bytes a row (7 columns not printed).
+  ResetView(200, 150);
+  ASSERT_EQ(p, 19);
+  const float xs[] = {3.0f, 9.5f, 14.2f, 21.7f, 27.0f, 33.3f};
+  const float ys[] = {2.0f, 8.8f, 15.1f, 22.4f};
+  const uint8_t kinds[] = {1, 2, 3, 4, 5, 6};
+  int n = 0;
+  for (const float y : ys) {
+    for (const float x : xs) Pad(x, y, kinds[n++ % 6]);
+  }
+  for (uint16_t i = 0; i + 7 < n; i += 3) {
+    ASSERT_TRUE(AddLine(TOnceLines{i, static_cast<uint16_t>(i + 7), static_cast<uint8_t>(2 << (i % 3))}));
+  }
+  SetSelectPin(4);
+  SetGroupFlag(9, true);
+  SetVisual(false, true);  // the job shows both sides anyway
+
+  // The expected picture: each tile drawn on the screen at its origin and put in its place.
+  float minX, minY, maxX, maxY;
+  MaxMinSearch(minX, minY, maxX, maxY, true);
+  auto next = [](float t, long span) {
+    return static_cast<float>(static_cast<long double>(t) + static_cast<long double>(span) / kDots);
+  };
+  std::vector<float> ox, oy;
+  for (float t = minX; ox.empty() || t <= maxX; t = next(t, W - 1)) ox.push_back(t);
+  for (float t = minY; oy.empty() || t <= maxY; t = next(t, H - 1)) oy.push_back(t);
+  ASSERT_GE(ox.size(), 3u);
+  ASSERT_GE(oy.size(), 3u);
+  const size_t width = ox.size() * p * 8, height = oy.size() * H;
+  std::vector<std::vector<bool>> want(height, std::vector<bool>(width));
+  MouseOff();
+  SetVisual(true, true);
+  SetScale(kDots, kDots);
+  const int half = GetMaxColor() >> 1;
+  for (size_t r = 0; r < oy.size(); ++r) {
+    for (size_t c = 0; c < ox.size(); ++c) {
+      SetOrigin(ox[c], oy[r]);
+      OutScreen();
+      for (long y = 0; y < H; ++y) {
+        for (long x = 0; x < p * 8; ++x) want[r * H + y][c * p * 8 + x] = GetPixel(41 + x, 41 + y) >= half;
+      }
+    }
+  }
+  MouseOn();
+  ResetView(200, 150);
+  SetVisual(false, true);
+
+  PrintJob();
+  const std::string cmd = "'" KELMO_BINARY_DIR "/bin/prn2png' lp.prn job.png";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  std::vector<std::vector<bool>> got;
+  ASSERT_TRUE(ReadBlackDots("job.png", got));
+  ASSERT_EQ(got.size(), height);
+  ASSERT_EQ(got[0].size(), width);
+  size_t wrong = 0, blacks = 0;
+  std::string first;
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      blacks += want[y][x];
+      if (got[y][x] != want[y][x] && wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "first at " << first;
+  EXPECT_GT(blacks, 1000u) << "the board shows";
+  EXPECT_FALSE(vw.VisualF);
+  EXPECT_TRUE(vw.VisualS);
+}
+
+}  // namespace
