@@ -137,7 +137,7 @@ TEST_F(MouseTest, KeyInTakesAWaitingKeyOnceAndRunsTheHook) {
 
 TEST_F(MouseTest, CursorBlockLeftArrowDiffersFromKeypad) {
   MouseStartup();
-  HeadlessSetScript("key Left\nkey KP4\n");
+  HeadlessSetScript("key Left\nkey KP4\nwait 600000\n");  // the script's end would close the window
   std::vector<uint16_t> keys;
   for (int i = 0; i < 5000 && keys.size() < 2; ++i) {
     KeyIn();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include "platform/graph.h"
 #include "platform/machine.h"
@@ -13,8 +12,6 @@
 
 namespace {
 
-using Screen = std::vector<uint8_t>;
-Screen Snapshot() { return Screen(VideoMemory(), VideoMemory() + kVideoW * kVideoH); }
 bool AllBlack() {
   const uint8_t* v = VideoMemory();
   for (int i = 0; i < kVideoW * kVideoH; ++i)
@@ -117,6 +114,28 @@ TEST_F(StatusTest, CapsLockLampFollowsTheFlag) {
   FeedShift(0x00);
   CtrlKey();
   for (const auto& p : corners) EXPECT_EQ(GetPixel(p[0], p[1]), 0);
+}
+
+TEST_F(StatusTest, IndicatorsUnderTheCursorOutlastIt) {
+  // The cursor stands over the Caps Lock lamp, then over the heap indicator; when it leaves, the
+  // block it puts back must already hold the new picture.
+  const int x = X() - 320, y = Y() - 36;
+  FeedPointer(x - 6, y - 6);
+  MouseOn();
+  FeedShift(0x40);
+  CtrlKey();
+  MouseOff();
+  EXPECT_EQ(GetPixel(x, y), M() - 5);
+  EXPECT_EQ(GetPixel(x + 4, y), M() - 5);
+
+  FeedPointer(X() - 62, 26);
+  MouseOn();
+  StatusMemory();
+  MouseOff();
+  int lit = 0;
+  for (int yy = 30; yy < 38; ++yy)
+    for (int xx = X() - 62; xx <= X() - 46; ++xx) lit += GetPixel(xx, yy) == M() - 5;
+  EXPECT_GT(lit, 0);
 }
 
 TEST_F(StatusTest, ClockAtHalfPastThree) {
