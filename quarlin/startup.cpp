@@ -1,5 +1,6 @@
 // Start-up of the library (font, graphics mode, start-up picture, palette, mouse), the dated log
 // "Quarlin.log", the exit handler ShutDown, the DAC triplet write and the CMOS clock reader.
+#include <filesystem>
 #include <string>
 
 #include "platform/graph.h"
@@ -61,13 +62,15 @@ void ProgramPalette() {
 
 }  // namespace
 
+// The directory the build put the data files in; when it is gone (an installed copy), the data
+// directory beside the executable's.
 std::string DataDir() {
   if (!ql.DataDirOverride.empty()) return ql.DataDirOverride;
 #ifdef KELMO_DATADIR
-  return KELMO_DATADIR;
-#else
-  return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/kelmo";
+  std::error_code ec;
+  if (std::filesystem::is_directory(KELMO_DATADIR, ec)) return KELMO_DATADIR;
 #endif
+  return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/kelmo";
 }
 
 void InitQuarlin() {

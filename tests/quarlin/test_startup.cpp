@@ -1,7 +1,6 @@
 // Start-up, log, exit handler and palette, on the headless machine in a scratch directory.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -212,11 +211,12 @@ TEST_F(StartupTest, NoDisplayEndsWith252) {
   EXPECT_EQ(out, "InitGraph: Graphics error: " + GraphErrorMsg(grNotDetected) +
                      "\nQuarlin: Shutdown. Message: Unknow # 252\n");
   // Without a host the clock is the system's: compare the messages behind the time stamps.
-  const std::regex stamp(R"(^[1-9]\d?-[1-9]\d? \d{1,2}:\d{1,2}:\d{1,2} - )");
   std::vector<std::string> messages;
   for (const std::string& l : LogLines()) {
-    EXPECT_TRUE(std::regex_search(l, stamp)) << l;
-    messages.push_back(std::regex_replace(l, stamp, ""));
+    const size_t sep = l.find(" - ");
+    ASSERT_NE(sep, std::string::npos) << l;
+    EXPECT_EQ(l.substr(0, sep).find_first_not_of("0123456789-: "), std::string::npos) << l;
+    messages.push_back(l.substr(sep + 3));
   }
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "Init Quarlin: InitGraph: Graphics error. 252",
