@@ -80,12 +80,24 @@ void CoordinateReadout() {
   GeomOut();
 }
 
-// 3. Poll until a key arrives or a button is held.
+bool ShiftHeld() { return (MemB(0x0040, 0x0017) & 3) != 0; }
+
+// 3. Poll until a key arrives or a button is held. The hover highlight and the read-out depend
+// only on the cursor position (and on the board, which only the group move changes here), so
+// they are drawn on the first turn and again whenever the cursor has moved or a group move has
+// run: drawing the same pixels on every turn would keep the screen changing for nothing.
 void IdlePoll() {
+  bool redraw = true;
+  uint16_t shownX = 0, shownY = 0;
   do {
     KeyIn();
-    Hover();
-    if (MouseEvent(21)) CoordinateReadout();
+    if (redraw || ql.MouseX != shownX || ql.MouseY != shownY) {
+      Hover();
+      if (MouseEvent(21)) CoordinateReadout();
+      shownX = ql.MouseX;
+      shownY = ql.MouseY;
+    }
+    redraw = ShiftHeld();
     ShiftTest();
   } while (ql.KeyInResult == 0 && !ButtonHeld());
 }
