@@ -68,6 +68,34 @@ TEST_F(ViewScreen, EmptySchemeShowsGridFrameAndZeroCounters) {
   EXPECT_EQ(ty, GetMaxY() - 58);
 }
 
+// The grid loop ends at every scale and origin. Lines closer than a pixel cover the whole
+// rectangle; where adding the step no longer changes a Single position, that one line is drawn.
+TEST_F(ViewScreen, GridIsBoundedAtAnyScaleAndOrigin) {
+  auto interior = [&](int c) {
+    int k = 0;
+    for (int y = 41; y < H; ++y)
+      for (int x = 41; x < W; ++x) k += Px(x, y) == c;
+    return k;
+  };
+  const int all = (W - 41) * (H - 41);
+  SetScale(0.625f, 0.625f);  // zoomed out four times: 0.78 pixels a step
+  OutScreen();
+  EXPECT_EQ(interior(M / 3), all);
+  SetScale(1e-30f, 1e-30f);
+  OutScreen();
+  EXPECT_EQ(interior(M / 3), all);
+  SetScale(10, 10);
+  SetOrigin(67108864.0f, 0);  // 2^26 mm: 1.25 is less than half a Single step there
+  OutScreen();
+  EXPECT_EQ(Px(52, 45), 0) << "no second vertical line";
+  EXPECT_EQ(Px(45, 52), M / 3) << "the horizontal lines as usual";
+  SetOrigin(16777216.0f, 0);  // 2^24 mm: each step of 1.25 mm rounds to 2 mm, 20 pixels
+  OutScreen();
+  EXPECT_EQ(Px(60, 45), M / 3);
+  EXPECT_EQ(Px(52, 45), 0);
+  EXPECT_EQ(Px(80, 45), M / 3);
+}
+
 // One horizontal track per row between two pads of the given kinds, seen in its middle.
 TEST_F(ViewScreen, TracksBySideAndConflict) {
   enum Look { None, Green, Cyan, Grey, Red };
