@@ -15,6 +15,9 @@ constexpr uint8_t kEsc = 0x1B;
 
 bool ShiftHeld() { return (MemB(0x40, 0x17) & 3) != 0; }
 
+// Without a mouse driver ButtonMouse is FFFFh for the whole run: no button is ever held then.
+bool NoButtonHeld() { return ql.ButtonMouse == 0xFFFF || (ql.ButtonMouse & 7) == 0; }
+
 bool DetailUnderCursor() { return sh.SelectDet != 0xFFFF && sh.SelectDet < DetCount(); }
 
 }  // namespace
@@ -34,7 +37,9 @@ bool Region(int16_t& ax, int16_t& ay, int16_t& bx, int16_t& by) {
     MouseInAreaCalc();
     Ramka(ax, ay, ql.MouseX, ql.MouseY);
     if (KeyInRes(0) == kEsc) break;
-    if ((ql.ButtonMouse & 7) == 0 && vw.mX != -1.0f) break;
+    // Buttons up with the hot spot in the work area. Without a mouse the band ends at once, so
+    // that "d" still makes its detail instead of waiting for an Esc that would end the program.
+    if (NoButtonHeld() && vw.mX != -1.0f) break;
   }
   bx = static_cast<int16_t>(ql.MouseX);
   by = static_cast<int16_t>(ql.MouseY);
@@ -102,9 +107,9 @@ void LeftEditCommands() {
       if (ql.ButtonMouse & 2) break;
     }
     // A drag ended by the right button outside the work area has no board position to drop the
-    // pad at; the pad then stays where it was.
-    if (KeyInRes(0) != kEsc && vw.mX != -1.0f) {
-      MovePin(bd.NearPin, vw.mX, vw.mY);
+    // pad at; the pad then stays where it was (and is selected all the same).
+    if (KeyInRes(0) != kEsc) {
+      if (vw.mX != -1.0f) MovePin(bd.NearPin, vw.mX, vw.mY);
       SetSelectPin(bd.NearPin);
     }
     if (ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 2)) DelPin(bd.NearPin);

@@ -1,0 +1,106 @@
+// An editing session in a real window: an X server of its own (Xvfb), the SDL host, pointer and
+// keys from xdotool. Two pads placed by left clicks, joined by a right click, saved with "s".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/shell/edit_session_util.h"
+
+using namespace edittest;
+
+namespace {
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  return pclose(p) == 0 ? out : std::string();
+}
+
+class EditX11 : public ::testing::Test {
+ protected:
+  fs::path dir;
+  pid_t xvfb = 0, kelmo = 0;
+  std::string display;
+
+  void SetUp() override {
+    for (const char* t : {"Xvfb", "xdotool"})
+      if (!Have(t)) GTEST_SKIP() << t << " is not installed";
+    ASSERT_TRUE(fs::exists(KelmoBinary()));
+    dir = ScratchDir("edit-x11");
+    for (int n = 160 + getpid() % 50; n < 400 && display.empty(); ++n) {
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        display = ":" + std::to_string(n);
+    }
+    ASSERT_FALSE(display.empty());
+    xvfb = Spawn(dir, "Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                 dir / "xvfb.txt");
+    ASSERT_NE(xvfb, 0);
+    const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 500 && !fs::exists(sock); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(sock)) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    if (kelmo != 0) {
+      kill(kelmo, SIGKILL);
+      waitpid(kelmo, nullptr, 0);
+    }
+    if (xvfb != 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+  }
+  bool Run(const std::string& args) {
+    return Capture("DISPLAY=" + display + " " + args + " 2>/dev/null && echo ok").find("ok") !=
+           std::string::npos;
+  }
+};
+
+TEST_F(EditX11, TwoPadsJoinedByARightClickAreSaved) {
+  kelmo = Spawn(dir, KelmoBinary(), {"pair"},
+                {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
+                 {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}},
+                dir / "stdout.txt");
+  ASSERT_NE(kelmo, 0);
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = Capture("DISPLAY=" + display + " xdotool search --name Kelmo 2>/dev/null");
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window";
+  id = id.substr(0, id.find('\n'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const std::string geo =
+      Capture("DISPLAY=" + display + " xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+  int wx = 0, wy = 0;
+  ASSERT_NE(geo.find("X="), std::string::npos) << geo;
+  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
+  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+
+  // Each click is held over two cycles of the loop and followed by time for its redraw.
+  auto click = [&](Pt p, int button) {
+    return "xdotool mousemove " + std::to_string(wx + p.x) + " " + std::to_string(wy + p.y) +
+           " sleep 0.2 mousedown " + std::to_string(button) + " sleep 0.15 mouseup " +
+           std::to_string(button) + " sleep 0.3";
+  };
+  ASSERT_TRUE(Run(click(At(10, 10), 1)));   // pad 0, the selected pad of an empty board
+  ASSERT_TRUE(Run(click(At(20, 10), 1)));   // pad 1
+  ASSERT_TRUE(Run(click(At(20, 10), 3)));   // track 0-1 on side 0
+  ASSERT_TRUE(Run("xdotool windowfocus " + id + " sleep 0.2 key s sleep 0.4 key Escape"));
+  const int code = WaitExit(kelmo, 20);
+  kelmo = 0;
+  EXPECT_EQ(code, 0) << ReadFile(dir / "stdout.txt");
+  ExpectScheme(dir / "pair", {{10, 10, 1}, {20, 10, 1}}, {{0, 1, 2}}, {});
+}
+
+}  // namespace
