@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -105,14 +106,14 @@ TEST_F(Prn2Png, MalformedJobsNameTheOffset) {
     std::string job;
     size_t offset;
   } cases[] = {
-      {"row cut short", kStart + std::string("\x1B*b4W\x01\x02", 7), 5},
-      {"count below the data", kStart + std::string("\x1B*b1W\x01\x02\x1B*rbC", 13), 11},
+      {"row cut short", kStart + "\x1B*b4W\x01\x02"s, 5},
+      {"count below the data", kStart + "\x1B*b1W\x01\x02\x1B*rbC"s, 11},
       {"count not a number", kStart + "\x1B*bxW\x1B*rbC", 5},
-      {"unknown sequence in the raster", kStart + std::string("\x1B*b1W\x00\x1B&l8C\x1B*rbC", 21), 11},
-      {"no end of raster", kStart + std::string("\x1B*b1W\x00", 6), 11},
+      {"unknown sequence in the raster", kStart + "\x1B*b1W\x00\x1B&l8C\x1B*rbC"s, 11},
+      {"no end of raster", kStart + "\x1B*b1W\x00"s, 11},
       {"no start of raster", "\x1B&k0G", 5},
       {"text before the raster", "A" + kStart, 0},
-      {"bytes after the end", kStart + std::string("\x1B*b1W\x00\x1B*rbCX", 17), 16},
+      {"bytes after the end", kStart + "\x1B*b1W\x00\x1B*rbCX"s, 16},
       {"compressed rows", "\x1B*b2M" + kStart + "\x1B*rbC", 0},
       {"cut inside a sequence", "\x1B*t30", 0},
   };

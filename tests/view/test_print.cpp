@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,32 @@ TEST_F(PrintTest, SchemeWithoutPadsGivesAJobWithoutRows) {
   EXPECT_EQ(vw.TopX, 5.0f);
   EXPECT_EQ(vw.TopY, 7.5f);
   EXPECT_EQ(vw.PixPerMMX, 10.0f);
+}
+
+TEST_F(PrintTest, BoardBeyondThePrintableSizeIsARangeErrorBeforeAnyOutput) {
+  // At most 32767 dots along each axis: 39 tiles across, 56 tile rows on this screen.
+  struct Case {
+    float x, y;
+    int code;
+  } cases[] = {{2700.0f, 0, 0}, {2800.0f, 0, rtRangeCheck}, {0, 2800.0f, rtRangeCheck},
+               {std::numeric_limits<float>::infinity(), 0, rtRangeCheck}};
+  for (const Case& c : cases) {
+    ResetView();
+    bd = BoardState{};
+    EmptyModel();
+    Pad(0, 0, 1);
+    Pad(c.x, c.y, 1);
+    int got = 0;
+    try {
+      PrintJob();
+    } catch (const RunError& e) {
+      got = e.code;
+    }
+    EXPECT_EQ(got, c.code) << c.x << "," << c.y;
+    if (c.code != 0) {
+      EXPECT_EQ(ReadAll("lp.prn"), "") << c.x << "," << c.y;
+    }
+  }
 }
 
 TEST_F(PrintTest, FileFailuresEndWithTheirCodeAndLeaveTheStore) {
