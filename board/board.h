@@ -111,6 +111,16 @@ void ReadOldDetFile();
 // temporaries not yet renamed and ends the program with the I/O error code.
 void WriteSchemeFiles();
 
+// ---- Consistency ----------------------------------------------------------------------------
+// True when the model holds its invariants: each list ended by its end record within its array,
+// every pad number of a track or of a detail's pad list below the number of pads, every pad list
+// ended within its 41 entries, comment lengths up to 42, bits 1 to 7 of PinSt zero, every pad
+// coordinate finite. Otherwise false, with the first broken one described in *why (code page
+// 866) when why is not null.
+bool ModelInvariantsHold(std::string* why);
+// Ends the program with 201 and a fatal log line (also on the console) when they do not hold.
+void CheckModelInvariants();
+
 // ---- Search and selection -----------------------------------------------------------------
 // The first pad (index order) within PrecesSearch of (mx, my), strictly, whose side is shown.
 uint16_t FindNearPin(double mx, double my, bool visualF, bool visualS);
