@@ -30,6 +30,10 @@ i128 FloorDiv(i128 a, i128 b) {  // b > 0
   return q;
 }
 i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+i64 CeilDiv64(i64 a, i64 b) {  // b > 0
+  const i64 q = a / b;
+  return a % b != 0 && a > 0 ? q + 1 : q;
+}
 
 bool Empty(const ClipBox& c) { return c.x1 > c.x2 || c.y1 > c.y2; }
 
@@ -84,13 +88,30 @@ const uint8_t* FillPattern() {
   return p >= EmptyFill && p <= CloseDotFill ? kFillPatterns[p] : graph.userFill;
 }
 
+// n >= 1 bytes of colour c; short runs (pads, text-sized spans) with two overlapping stores.
+inline void Put(uint8_t* p, uint8_t c, i64 n) {
+  if (n > 16) {
+    std::memset(p, c, static_cast<size_t>(n));
+    return;
+  }
+  const uint64_t v8 = 0x0101010101010101ull * c;
+  if (n >= 8) {
+    std::memcpy(p, &v8, 8), std::memcpy(p + n - 8, &v8, 8);
+  } else if (n >= 4) {
+    const auto v4 = static_cast<uint32_t>(v8);
+    std::memcpy(p, &v4, 4), std::memcpy(p + n - 4, &v4, 4);
+  } else {
+    p[0] = c, p[n - 1] = c, p[n / 2] = c;
+  }
+}
+
 // One span of a filled area, already clipped: pattern 1-bits in the fill colour, 0-bits colour 0.
 void FillSpan(uint8_t* fb, const uint8_t* pat, uint8_t col, i64 y, i64 xa, i64 xb) {
   const unsigned bits = pat[y & 7];
   uint8_t* p = fb + y * kVideoW + xa;
   const auto n = static_cast<size_t>(xb - xa + 1);
   if (bits == 0xFF || bits == 0) {
-    std::memset(p, bits ? col : 0, n);
+    Put(p, bits ? col : 0, static_cast<i64>(n));
     return;
   }
   uint8_t rep[8];
@@ -102,28 +123,43 @@ void FillSpan(uint8_t* fb, const uint8_t* pat, uint8_t col, i64 y, i64 xa, i64 x
 
 // ---- Lines -------------------------------------------------------------------------------------
 
-template <bool Xor, bool Solid>
-void Walk(uint8_t* fb, i64 off, i64 stepMajor, i64 stepMinor, i64 count, i64 err, i64 twoM,
-          i64 twoN, unsigned mask, unsigned pat, uint8_t col) {
+// The walk itself, over `lanes` parallel copies laneStep apart (all inside the clip box). The error
+// term e is kept biased below zero: the minor axis moves when it reaches 0.
+template <bool Xor, bool Solid, int Lanes>
+void Walk(uint8_t* fb, i64 off, i64 laneStep, i64 stepMajor, i64 stepMinor, i64 count, i64 e,
+          i64 twoM, i64 twoN, unsigned pat, uint8_t col) {
   for (i64 k = 0; k < count; ++k) {
-    if (Solid || (pat & mask)) {
-      if (Xor) fb[off] ^= col;
-      else fb[off] = col;
+    if (Solid || (pat & 0x8000u)) {
+      for (int l = 0; l < Lanes; ++l) {
+        if (Xor) fb[off + l * laneStep] ^= col;
+        else fb[off + l * laneStep] = col;
+      }
     }
-    if (!Solid) mask = mask == 1 ? 0x8000u : mask >> 1;
-    err += twoM;
-    if (err >= twoN) {
-      err -= twoN;
-      off += stepMinor;
-    }
-    off += stepMajor;
+    if (!Solid) pat = ((pat << 1) | (pat >> 15)) & 0xFFFF;
+    e += twoM;
+    const i64 carry = ~(e >> 63);  // all ones when the minor axis moves
+    e -= twoN & carry;
+    off += stepMajor + (stepMinor & carry);
+  }
+}
+
+template <bool Xor, bool Solid>
+void WalkLanes(int lanes, uint8_t* fb, i64 off, i64 laneStep, i64 stepMajor, i64 stepMinor,
+               i64 count, i64 e, i64 twoM, i64 twoN, unsigned pat, uint8_t col) {
+  switch (lanes) {
+    case 3: return Walk<Xor, Solid, 3>(fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, col);
+    case 2: return Walk<Xor, Solid, 2>(fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, col);
+    default: return Walk<Xor, Solid, 1>(fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, col);
   }
 }
 
 // One line of one pixel width from (x1, y1) to (x2, y2), absolute coordinates. Step i of the walk
 // along the major axis (0 .. n) moves the minor axis by floor((2 i m + n) / 2n), m and n the minor
-// and major extents; the pattern bit of step i is bit 15 - ((i + phase) mod 16).
-void RawLine(i64 x1, i64 y1, i64 x2, i64 y2, const ClipBox& c, const Pen& pen, unsigned phase) {
+// and major extents; the pattern bit of step i is bit 15 - ((i + phase) mod 16). With lanes > 1
+// the copies shifted by 1 .. lanes-1 across the minor axis are drawn in the same walk; the caller
+// makes sure they all lie inside the clip box.
+void RawLine(i64 x1, i64 y1, i64 x2, i64 y2, const ClipBox& c, const Pen& pen, unsigned phase,
+             int lanes = 1) {
   if (Empty(c)) return;
   const i64 dx = x2 - x1, dy = y2 - y1;
   const bool xMajor = Abs(dx) >= Abs(dy);
@@ -142,46 +178,72 @@ void RawLine(i64 x1, i64 y1, i64 x2, i64 y2, const ClipBox& c, const Pen& pen, u
   // ... and along the minor axis, where the minor offset q(i) must lie in qlo .. qhi.
   const i64 qlo = sv > 0 ? vlo - v1 : v1 - vhi, qhi = sv > 0 ? vhi - v1 : v1 - vlo;
   if (qhi < 0 || qlo > m) return;
-  if (m > 0) {
-    ia = std::max(ia, ClampI(CeilDiv(static_cast<i128>(n) * (2 * static_cast<i128>(qlo) - 1), 2 * static_cast<i128>(m))));
-    ib = std::min(ib, ClampI(CeilDiv(static_cast<i128>(n) * (2 * static_cast<i128>(qhi) + 1), 2 * static_cast<i128>(m)) - 1));
+  // Small extents (every line on the screen) stay in 64 bits; far-off ones need 128.
+  const i64 kSmall = i64{1} << 30;
+  const bool small = n < kSmall && Abs(qlo) < kSmall && Abs(qhi) < kSmall;
+  if (m > 0 && (qlo > 0 || qhi < m)) {
+    if (small) {
+      ia = std::max(ia, CeilDiv64(n * (2 * qlo - 1), 2 * m));
+      ib = std::min(ib, CeilDiv64(n * (2 * qhi + 1), 2 * m) - 1);
+    } else {
+      const i128 wn = n, wm = m;
+      ia = std::max(ia, ClampI(CeilDiv(wn * (2 * static_cast<i128>(qlo) - 1), 2 * wm)));
+      ib = std::min(ib, ClampI(CeilDiv(wn * (2 * static_cast<i128>(qhi) + 1), 2 * wm) - 1));
+    }
   }
   if (ia > ib) return;
   const i64 twoN = n == 0 ? 1 : 2 * n, twoM = 2 * m;
-  const i128 num = static_cast<i128>(2) * ia * m + n;
-  const i64 q = static_cast<i64>(num / twoN), err = static_cast<i64>(num % twoN);
+  i64 q = 0, err = n;
+  if (ia > 0) {
+    if (n < kSmall) {
+      const i64 num = 2 * ia * m + n;
+      q = num / twoN, err = num % twoN;
+    } else {
+      const i128 num = static_cast<i128>(2) * ia * m + n;
+      q = static_cast<i64>(num / twoN), err = static_cast<i64>(num % twoN);
+    }
+  } else if (n == 0) {
+    err = 0;
+  }
   const i64 u = u1 + su * ia, v = v1 + sv * q;
   const i64 x = xMajor ? u : v, y = xMajor ? v : u;
   const i64 count = ib - ia + 1;
+  const i64 laneStep = xMajor ? kVideoW : 1;
   uint8_t* fb = graph_internal::Frame();
   const bool solid = pen.pattern == 0xFFFF;
-  if (m == 0 && xMajor && solid && !pen.xorMode) {  // a horizontal run
-    std::memset(fb + y * kVideoW + std::min(x, x + su * (count - 1)), pen.color, static_cast<size_t>(count));
+  if (m == 0 && xMajor && solid && !pen.xorMode) {  // horizontal runs
+    const i64 left = y * kVideoW + std::min(x, x + su * (count - 1));
+    for (int l = 0; l < lanes; ++l) std::memset(fb + left + l * laneStep, pen.color, static_cast<size_t>(count));
     return;
   }
   const i64 off = y * kVideoW + x;
   const i64 stepMajor = xMajor ? su : su * kVideoW, stepMinor = xMajor ? sv * kVideoW : sv;
-  const unsigned mask = 0x8000u >> ((static_cast<unsigned>(ia) + phase) & 15);
+  const unsigned rot = (static_cast<unsigned>(ia) + phase) & 15;
+  const unsigned pat = ((pen.pattern << rot) | (pen.pattern >> (16 - rot))) & 0xFFFF;
+  const i64 e = err - twoN;
   if (pen.xorMode) {
-    if (solid) Walk<true, true>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
-    else Walk<true, false>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+    if (solid) WalkLanes<true, true>(lanes, fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, pen.color);
+    else WalkLanes<true, false>(lanes, fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, pen.color);
   } else {
-    if (solid) Walk<false, true>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
-    else Walk<false, false>(fb, off, stepMajor, stepMinor, count, err, twoM, twoN, mask, pen.pattern, pen.color);
+    if (solid) WalkLanes<false, true>(lanes, fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, pen.color);
+    else WalkLanes<false, false>(lanes, fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, pen.color);
   }
 }
 
 // A line with the current thickness: parallel one-pixel lines offset across the minor axis, each
-// pixel set once.
+// pixel set once. When all of them lie inside the clip box they share one walk.
 void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen) {
   const ClipBox c = graph_internal::Clip();
   const bool xMajor = Abs(x2 - x1) >= Abs(y2 - y1);
   int lo, hi;
   Offsets(lo, hi);
-  for (int o = lo; o <= hi; ++o) {
-    if (xMajor) RawLine(x1, y1 + o, x2, y2 + o, c, pen, 0);
-    else RawLine(x1 + o, y1, x2 + o, y2, c, pen, 0);
+  const i64 ox = xMajor ? 0 : 1, oy = xMajor ? 1 : 0;
+  if (std::min(x1, x2) + ox * lo >= c.x1 && std::max(x1, x2) + ox * hi <= c.x2 &&
+      std::min(y1, y2) + oy * lo >= c.y1 && std::max(y1, y2) + oy * hi <= c.y2) {
+    RawLine(x1 + ox * lo, y1 + oy * lo, x2 + ox * lo, y2 + oy * lo, c, pen, 0, hi - lo + 1);
+    return;
   }
+  for (int o = lo; o <= hi; ++o) RawLine(x1 + ox * o, y1 + oy * o, x2 + ox * o, y2 + oy * o, c, pen, 0);
 }
 
 i64 AbsX(i64 x) { return graph.view.x1 + x; }
@@ -234,6 +296,38 @@ struct Ring {
   i64 HalfWidth(i64 d) const { return d > xe ? LastColumn(d) : Height(d); }
 };
 
+// The rows of a radius, tabled for the radii drawn lately (pads come in a few sizes); lo, hi and
+// half as Ring::Row and Ring::HalfWidth give them.
+struct Rows {
+  i64 r = -1;
+  std::vector<int32_t> lo, hi, half;
+  void Get(i64 d, i64& l, i64& h) const { l = lo[static_cast<size_t>(d)], h = hi[static_cast<size_t>(d)]; }
+  i64 Half(i64 d) const { return half[static_cast<size_t>(d)]; }
+};
+
+const Rows* TabledRows(i64 r) {
+  constexpr i64 kMaxTabled = 4096;
+  constexpr int kTables = 4;
+  static Rows tables[kTables];
+  static int next = 0;
+  if (r < 1 || r > kMaxTabled) return nullptr;
+  for (const Rows& t : tables)
+    if (t.r == r) return &t;
+  Rows& t = tables[next];
+  next = (next + 1) % kTables;
+  const Ring ring(r);
+  t.r = r;
+  t.lo.resize(static_cast<size_t>(r) + 1), t.hi.resize(static_cast<size_t>(r) + 1), t.half.resize(static_cast<size_t>(r) + 1);
+  for (i64 d = 0; d <= r; ++d) {
+    i64 l, h;
+    ring.Row(d, l, h);
+    const auto k = static_cast<size_t>(d);
+    t.lo[k] = static_cast<int32_t>(l), t.hi[k] = static_cast<int32_t>(h);
+    t.half[k] = static_cast<int32_t>(ring.HalfWidth(d));
+  }
+  return &t;
+}
+
 // A range of angles, degrees counter-clockwise from +x (screen y grows downwards).
 struct Sector {
   bool full = true;
@@ -261,7 +355,7 @@ void Plot(uint8_t* fb, const ClipBox& c, const Sector& sec, i64 cx, i64 cy, i64 
   xa = std::max(xa, c.x1), xb = std::min(xb, c.x2);
   if (xa > xb) return;
   if (sec.full) {
-    std::memset(fb + y * kVideoW + xa, col, static_cast<size_t>(xb - xa + 1));
+    Put(fb + y * kVideoW + xa, col, xb - xa + 1);
     return;
   }
   for (i64 x = xa; x <= xb; ++x)
@@ -278,10 +372,12 @@ void Outline(i64 cx, i64 cy, i64 r, const Sector& sec, uint8_t col) {
     if (ya <= yb) Plot(fb, c, sec, cx, cy, cy, cx, cx, col);
     return;
   }
-  const Ring ring(r);
+  const Rows* table = TabledRows(r);
+  const Ring ring(table ? 1 : r);
   for (i64 y = ya; y <= yb; ++y) {
     i64 lo, hi;
-    ring.Row(Abs(y - cy), lo, hi);
+    if (table) table->Get(Abs(y - cy), lo, hi);
+    else ring.Row(Abs(y - cy), lo, hi);
     if (lo == 0) {
       Plot(fb, c, sec, cx, cy, y, cx - hi, cx + hi, col);
     } else {
@@ -405,9 +501,40 @@ void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
   uint8_t* fb = graph_internal::Frame();
   const uint8_t* pat = FillPattern();
   const auto fcol = static_cast<uint8_t>(graph.fill.Color);
-  const Ring ring(std::max<i64>(rr, 1));
+  const Rows* table = TabledRows(rr);
+  const auto col = static_cast<uint8_t>(graph.color);
+  if (sec.full && table && graph.line.Thickness == NormWidth) {
+    // The common pad: per row the outline's two ends in the drawing colour, the fill between;
+    // a solid fill in the drawing colour is one span a row.
+    const bool solid = graph.fill.Pattern == SolidFill;
+    const bool oneSpan = solid && fcol == col;
+    for (i64 yy = ya; yy <= yb && c.x1 <= c.x2; ++yy) {
+      i64 lo, hi;
+      table->Get(Abs(yy - cy), lo, hi);
+      uint8_t* row = fb + yy * kVideoW;
+      auto put = [&](i64 a, i64 b, uint8_t k) {
+        a = std::max(c.x1, cx + a), b = std::min(c.x2, cx + b);
+        if (a <= b) Put(row + a, k, b - a + 1);
+      };
+      if (lo == 0 || oneSpan) {
+        put(-hi, hi, col);
+        continue;
+      }
+      put(-hi, -lo, col);
+      if (solid) {
+        put(1 - lo, lo - 1, fcol);
+      } else {
+        const i64 a = std::max(c.x1, cx - lo + 1), b = std::min(c.x2, cx + lo - 1);
+        if (a <= b) FillSpan(fb, pat, fcol, yy, a, b);
+      }
+      put(lo, hi, col);
+    }
+    return VideoTouch();
+  }
+  const Ring ring(table || rr == 0 ? 1 : rr);
   for (i64 yy = ya; yy <= yb && c.x1 <= c.x2; ++yy) {
-    const i64 w = rr == 0 ? 0 : ring.HalfWidth(Abs(yy - cy));
+    const i64 d = Abs(yy - cy);
+    const i64 w = rr == 0 ? 0 : table ? table->Half(d) : ring.HalfWidth(d);
     auto span = [&](i64 a, i64 b) {
       a = std::max(c.x1, cx + a), b = std::min(c.x2, cx + b);
       if (a <= b) FillSpan(fb, pat, fcol, yy, a, b);
@@ -415,7 +542,6 @@ void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
     if (sec.full) span(-w, w);
     else SectorRow(sec, cy - yy, w, span);
   }
-  const auto col = static_cast<uint8_t>(graph.color);
   ThickOutline(cx, cy, rr, sec, col);
   if (!sec.full) {
     for (const double deg : {sec.start, sec.start + sec.span}) {

@@ -76,6 +76,9 @@ TEST_F(GraphTest, LineClippingIsExact) {
       {0, 0, 50, 10, {100, 100, 200, 200}},
       {90, 210, 210, 90, {100, 100, 200, 200}},
       {-1000, 1101, 1100, -1000, {100, 100, 200, 200}},
+      {100, 200, 900, 500, kScreen},  // wholly inside
+      {600, 50, 550, 700, kScreen},
+      {800, 300, 100, 300, kScreen},
   };
   struct Style {
     int style;
