@@ -138,6 +138,13 @@ const LoopCase kCases[] = {
                                       "lock caps off\n",
      [] { EXPECT_FALSE(fs::exists("t.pin")); }, false, false},
     {"ExitButtonEnds", Click(kExit), [] {}, true},
+    {"ClickNearTheRightEdgeEditsAndScrolls",
+     // The hot spot 5 pixels inside the work area, the cursor box over the right scroll bar.
+     Click({868, 500}),
+     [] {
+       EXPECT_GE(PinCount(), 62) << "no new pad";
+       ExpectSteps(vw.TopX - 10.0f, 2.5f);
+     }},
     {"HoverHighlightsTheDetailAndShowsItsComment",
      // The cursor box over the button of detail 4 (second row, second column).
      "move 955 326\nwait 300\n",
