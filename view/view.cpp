@@ -136,6 +136,14 @@ T Abs(const T& v) {
   return v < T(0) ? -v : v;
 }
 
+// Round to nearest, halves to even, for any long double (non-finite values pass). Adding and
+// taking away 2^63 leaves the rounding to the FPU's default mode, which is exactly that.
+LD RoundHalfEven(LD v) {
+  constexpr LD k63 = 9223372036854775808.0L;
+  if (!(fabsl(v) < k63)) return v;
+  return v >= 0 ? (v + k63) - k63 : (v - k63) + k63;
+}
+
 // ---- Pixel space ----------------------------------------------------------------------------
 struct Window {
   int l, t, r, b;
@@ -145,6 +153,9 @@ int ViewW() { return static_cast<int>(vw.x2work) - x1work; }
 int ViewH() { return static_cast<int>(vw.y2work) - y1work; }
 
 bool Small(LD v) { return v >= -kExact && v <= kExact; }
+// A whole long double of at most 2^53 as an int, by way of double: exact, and without the FPU
+// control-word switch of a direct conversion.
+int IntOf(LD v) { return static_cast<int>(static_cast<double>(v)); }
 bool Finite(LD v) { return std::isfinite(v); }
 
 // round((num / den)) with den > 0, halves to even; false when the quotient is beyond +-kFar.
@@ -152,7 +163,7 @@ template <class T>
 bool RoundDiv(T num, T den, long long& q) {
   const LD est = ToLD(num) / ToLD(den);
   if (!(fabsl(est) <= kFar)) return false;
-  q = static_cast<long long>(nearbyintl(est));
+  q = static_cast<long long>(RoundHalfEven(est));
   const T two(2);
   T rem = two * (num - T(q) * den);  // 2 * (num - q * den), compared with +-den
   while (rem > den) {
@@ -237,14 +248,15 @@ void FarLineW(LD x1, LD y1, LD x2, LD y2) {
   auto draw = [&](const T& px, const T& py, const T& qx, const T& qy) {
     if (ClipSegment(px, py, qx, qy, win, c)) Line(c[0], c[1], c[2], c[3]);
   };
+  const bool twice = graph.writeMode != CopyPut;
   for (int o = -wd; o <= wd; ++o) {
     const T to(o);
     if (horiz) {
       draw(ax, ay + to, bx, by + to);
-      draw(ax, ay - to, bx, by + to);
+      if (o != 0 || twice) draw(ax, ay - to, bx, by + to);
     } else {
       draw(ax + to, ay, bx + to, by);
-      draw(ax - to, ay, bx + to, by);
+      if (o != 0 || twice) draw(ax - to, ay, bx + to, by);
     }
   }
 }
@@ -257,6 +269,7 @@ void DiscSpans(LD cxl, LD cyl, LD rl) {
   FromLD(cxl, cx), FromLD(cyl, cy), FromLD(rl, r);
   const long long w = ViewW(), h = ViewH();
   if (w < 0 || h < 0) return;
+  if (cy - r > T(h) || cy + r < T(0)) return;
   long long y0 = 0, y1 = h;
   if (cy - r > T(0)) y0 = static_cast<long long>(ToLD(cy - r));  // then cy - r <= h, small
   if (cy + r < T(h)) y1 = static_cast<long long>(ToLD(cy + r));
@@ -317,7 +330,7 @@ void Disc(LD cx, LD cy, LD r) {
   const LD m = kMargin;
   if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
   if (Small(cx) && Small(cy) && r <= kExact) {
-    PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
+    PieSlice(IntOf(cx), IntOf(cy), 0, 360, static_cast<unsigned>(IntOf(r)));
     return;
   }
   FillSettingsType fs;
@@ -334,8 +347,8 @@ void Disc(LD cx, LD cy, LD r) {
 
 // A coordinate far outside [lo, hi] moved to just outside it, by a multiple of kPatternPeriod.
 int ClampPhase(LD v, int lo, int hi) {
-  if (v >= lo && v <= hi) return static_cast<int>(v);
-  const int vm = static_cast<int>(fmodl(v, kPatternPeriod));  // exact, in (-16, 16)
+  if (v >= lo && v <= hi) return IntOf(v);
+  const int vm = IntOf(fmodl(v, kPatternPeriod));  // exact, in (-16, 16)
   auto mod = [](int a) { return ((a % kPatternPeriod) + kPatternPeriod) % kPatternPeriod; };
   if (v < lo) return lo - mod(lo - vm);
   return hi + mod(vm - hi);
@@ -346,8 +359,8 @@ void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
   if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
   int c[4];
   if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
-    c[0] = static_cast<int>(x1), c[1] = static_cast<int>(y1);
-    c[2] = static_cast<int>(x2), c[3] = static_cast<int>(y2);
+    c[0] = IntOf(x1), c[1] = IntOf(y1);
+    c[2] = IntOf(x2), c[3] = IntOf(y2);
   } else {
     const LD w = ViewW(), h = ViewH();
     if ((x1 < -kMargin && x2 < -kMargin) || (x1 > w + kMargin && x2 > w + kMargin) ||
@@ -362,17 +375,17 @@ void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
 }
 
 LD VirtX(float x) {
-  return nearbyintl((static_cast<LD>(x) - static_cast<LD>(vw.TopX)) * static_cast<LD>(vw.PixPerMMX));
+  return RoundHalfEven((static_cast<LD>(x) - static_cast<LD>(vw.TopX)) * static_cast<LD>(vw.PixPerMMX));
 }
 LD VirtY(float y) {
-  return nearbyintl((static_cast<LD>(y) - static_cast<LD>(vw.TopY)) * static_cast<LD>(vw.PixPerMMY));
+  return RoundHalfEven((static_cast<LD>(y) - static_cast<LD>(vw.TopY)) * static_cast<LD>(vw.PixPerMMY));
 }
-LD RadiusPx(LD r) { return nearbyintl(r * static_cast<LD>(vw.PixPerMMX)); }
+LD RadiusPx(LD r) { return RoundHalfEven(r * static_cast<LD>(vw.PixPerMMX)); }
 
 int ClampInt(LD v) {
   if (!(v >= -kClamp)) return -kClamp;  // also NaN
   if (v > kClamp) return kClamp;
-  return static_cast<int>(v);
+  return IntOf(v);
 }
 
 }  // namespace
@@ -395,26 +408,29 @@ void CoordTest() { SetViewPort(x1work, y1work, vw.x2work, vw.y2work, ClipOn); }
 void ViewportAll() { SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn); }
 
 // ---- Primitives -----------------------------------------------------------------------------
+// At offset 0 the two lines are the same line: drawn over itself it changes nothing more in
+// CopyPut mode, so it is drawn once; in XORPut mode the second pass undoes the first, as ever.
 void lineW(int x1, int y1, int x2, int y2) {
   LineSettingsType ls;
   GetLineSettings(ls);
   const int wd = ls.Thickness - 1;
+  const bool twice = graph.writeMode != CopyPut;
   if (std::abs(x2 - x1) > std::abs(y2 - y1)) {
     for (int o = -wd; o <= wd; ++o) {
       Line(x1, y1 + o, x2, y2 + o);
-      Line(x1, y1 - o, x2, y2 + o);
+      if (o != 0 || twice) Line(x1, y1 - o, x2, y2 + o);
     }
   } else {
     for (int o = -wd; o <= wd; ++o) {
       Line(x1 + o, y1, x2 + o, y2);
-      Line(x1 - o, y1, x2 + o, y2);
+      if (o != 0 || twice) Line(x1 - o, y1, x2 + o, y2);
     }
   }
 }
 
 void LineWL(long double x1, long double y1, long double x2, long double y2) {
   if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
-    lineW(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+    lineW(IntOf(x1), IntOf(y1), IntOf(x2), IntOf(y2));
     return;
   }
   if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
@@ -473,9 +489,9 @@ void FloodPixel(float x, float y, uint8_t c) {
   const bool near = Small(a) && Small(b);  // beyond: outside the viewport, nothing to paint
   CoordTest();
   SetFillStyle(HatchFill, GetMaxColor() >> 1);
-  if (vw.DetFill && near) FloodFill(static_cast<int>(a), static_cast<int>(b), c);
+  if (vw.DetFill && near) FloodFill(IntOf(a), IntOf(b), c);
   SetColor(c);
-  if (near) Circle(static_cast<int>(a), static_cast<int>(b), 5);
+  if (near) Circle(IntOf(a), IntOf(b), 5);
   ViewportAll();
 }
 
@@ -488,9 +504,9 @@ void MouseInAreaCalc() {
   if (MouseInArea()) {
     const LD step = vw.StepGrid;
     vw.mX = static_cast<float>(static_cast<LD>(ql.MouseX - x1work) / vw.PixPerMMX + vw.TopX);
-    vw.mX = static_cast<float>(nearbyintl(vw.mX / step) * step);
+    vw.mX = static_cast<float>(RoundHalfEven(vw.mX / step) * step);
     vw.mY = static_cast<float>(static_cast<LD>(ql.MouseY - y1work) / vw.PixPerMMY + vw.TopY);
-    vw.mY = static_cast<float>(nearbyintl(vw.mY / step) * step);
+    vw.mY = static_cast<float>(RoundHalfEven(vw.mY / step) * step);
   } else {
     vw.mX = -1.0f;
   }

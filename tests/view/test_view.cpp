@@ -104,7 +104,15 @@ TEST_F(ViewScreen, LineWWidensAcrossTheMinorAxisAndTreatsDiagonalsAsVertical) {
   EXPECT_EQ(Px(340 - 5, 240), 0);
   EXPECT_EQ(Px(340 + 5, 240), 0);
   EXPECT_EQ(Px(340, 240 - 5), 0);
+  // thickness 1 is the same line drawn twice: in XOR mode it leaves the screen as it was
   SetLineStyle(SolidLn, 0, NormWidth);
+  SetWriteMode(XORPut);
+  const Screen before = Snap();
+  CoordTest();
+  lineW(10, 20, 300, 77);
+  ViewportAll();
+  SetWriteMode(CopyPut);
+  EXPECT_EQ(Diff(Snap(), before), 0);
 }
 
 TEST_F(ViewScreen, CircularPadsAndDots) {
