@@ -6,6 +6,7 @@
 // The view commands (scrolling, zoom, grid, sides, detail filling, detail-list paging, Save) are
 // here; the editing commands are called at their places in the dispatch.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "board/board.h"
@@ -164,6 +165,8 @@ void KeyCommand() {
 }  // namespace
 
 void MainLoop() {
+  // A debugging aid for long random sessions: the model's invariants checked after every cycle.
+  static const bool checkInvariants = std::getenv("KELMO_CHECK_INVARIANTS") != nullptr;
   for (;;) {
     Redraw();
     ReleaseWait();
@@ -175,6 +178,7 @@ void MainLoop() {
     if (ql.ButtonMouse == 1) LeftCommands();
     if (ql.ButtonMouse == 2) RightCommands();
     KeyCommand();
+    if (checkInvariants) CheckModelInvariants();
     if (KeyInRes(0) == 0x1B || MouseEvent(4)) return;
   }
 }
