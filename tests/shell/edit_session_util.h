@@ -3,6 +3,8 @@
 // of a board point, and the saved scheme files turned into text that holds every meaningful byte
 // of every record (the sentinel's other fields and the bytes behind a terminator or a comment's
 // length mean nothing and are left out).
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>

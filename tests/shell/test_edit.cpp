@@ -1,0 +1,109 @@
+// The editing commands in process, on a small scheme: the Esc that ends a modal part (pad drag,
+// rubber band) also ends the program; the rubber band's corners and edges; track deletion in both
+// directions; the rubber band without a mouse.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/shell/edit_session_util.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace edittest;
+
+namespace {
+
+// Pad 0 at (10, 10) puts the origin there, so board (x, y) is at screen (40 + 10 (x - 10), ...).
+// Pads 1..4 at (20, 20), (30, 20), (20, 30) (a side-0 point) and (30, 30); tracks 1-2, 2-1, 2-4;
+// detail 0 lists pads 1 and 2.
+constexpr Pt kP1{140, 140}, kP2{240, 140}, kP3{140, 240}, kP4{240, 240};
+constexpr Pt kDet0{920, 296}, kSide0{130, 680}, kOutside{950, 450};
+
+void SmallScheme() {
+  WriteScheme("t", {{10, 10, 1}, {20, 20, 1}, {30, 20, 1}, {20, 30, 2}, {30, 30, 1}},
+              {{1, 2, 2}, {2, 1, 4}, {2, 4, 2}}, {{{1, 2}, "A"}});
+}
+
+std::vector<int> Selected() {
+  std::vector<int> v;
+  for (int i = 0; i < PinCount(); ++i)
+    if (bd.PinSt[i] & 1) v.push_back(i);
+  return v;
+}
+
+struct EditCase {
+  const char* name;
+  std::string script;  // "key Esc" is added unless `endsItself`
+  std::function<void()> check;
+  bool endsItself = false;
+};
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+const EditCase kCases[] = {
+    {"EscDuringAPadDragCancelsTheMoveAndEndsTheProgram",
+     Move(kP1) + "down left\nwait 150\n" + Move({190, 190}) + "key Esc\nwait 200\n",
+     [] {
+       EXPECT_EQ(bd.pin[1].x, 20.0f);
+       EXPECT_EQ(bd.pin[1].y, 20.0f);
+       EXPECT_EQ(bd.SelectPin, 0);
+     },
+     true},
+    {"EscDuringTheRubberBandKeepsTheSelectionAndEndsTheProgram",
+     Click(kDet0) + Move({100, 100}) + "down right\nwait 150\n" + Move({300, 300}) +
+         "key Esc\nwait 200\n",
+     [] {
+       EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+       EXPECT_TRUE(ql.MouseCursor == nullptr || ql.MouseCursor == StandartMouseCursor);
+     },
+     true},
+    {"EscEndingTheBandOfDOutsideTheWorkAreaStillMakesTheDetail",
+     Drag({100, 200}, {300, 300}, "right") + Key(kOutside, "d") + "wait 200\nkey Esc\nwait 200\n",
+     [] {
+       ASSERT_EQ(DetCount(), 2);
+       EXPECT_EQ(bd.det[1].pin[0], 3);
+       EXPECT_EQ(bd.det[1].pin[1], 4);
+       EXPECT_EQ(bd.det[1].pin[2], NoPin);
+       EXPECT_EQ(bd.det[1].rem.len, 0);
+     },
+     true},
+    {"RightClickWithoutDragClearsTheSelection", Click(kDet0) + Right({190, 190}),
+     [] { EXPECT_TRUE(Selected().empty()); }},
+    // From the bottom-left corner; the right edge runs through the centres of pads 2 and 4; pad 3
+    // is on the hidden side 0.
+    {"RubberBandAnyCornerHiddenSideNotOnTheEdge",
+     Right(kSide0) + Drag({130, 250}, {240, 130}, "right"),
+     [] { EXPECT_EQ(Selected(), (std::vector<int>{1, 3})); }},
+    {"DelDeletesTheTracksOfBothDirections", Key(kP1, "Space") + Key(kP2, "Del"),
+     [] {
+       ASSERT_EQ(LineCount(), 1);
+       EXPECT_EQ(bd.lines[0].p1, 2);
+       EXPECT_EQ(bd.lines[0].p2, 4);
+     }},
+};
+
+class EditTest : public ShellFixture, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditTest, Runs) {
+  const EditCase& c = GetParam();
+  SmallScheme();
+  const std::string script =
+      "wait 300\n" + c.script + (c.endsItself ? "wait 500\n" : "wait 100\nkey Esc\n");
+  EXPECT_TRUE(RunEditor(script)) << "the loop did not end by itself";
+  c.check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, EditTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<EditCase>& i) { return i.param.name; });
+
+using EditNoMouseTest = ShellFixture;
+
+TEST_F(EditNoMouseTest, DMakesItsDetailWithoutWaitingForEsc) {
+  // Without a mouse driver no button ever reads as released; the band must not wait for one, or
+  // the "s" behind the "d" would be swallowed and only an Esc, ending the program, would end it.
+  SetMousePresent(false);
+  MouseStartup();
+  ASSERT_EQ(ql.ButtonMouse, 0xFFFF);
+  EXPECT_TRUE(RunEditor("wait 300\nkey d\nwait 300\nkey s\nwait 300\nkey Esc\n"));
+  EXPECT_TRUE(std::filesystem::exists("t.pin"));
+}
+
+}  // namespace
