@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -191,6 +192,9 @@ void Handle(const SDL_Event& e) {
 
 bool SOpen(int w, int h, const char* title) {
   if (!sd.videoInit) {
+    // The X11 window manager properties are converted through the C library's character type;
+    // without a UTF-8 one the title's non-ASCII characters come out garbled.
+    if (std::setlocale(LC_CTYPE, "") == nullptr || MB_CUR_MAX == 1) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
       return false;
