@@ -50,6 +50,7 @@ struct BoardState {
   TOncePin oPin;
   TOnceLines oLines;
   std::string DetFault;  // why the last ReadDetFile failed, code page 866 ("" when it did not)
+  bool SaveSync = true;  // WriteSchemeFiles flushes the files to disk before it renames them
 };
 extern BoardState bd;
 
@@ -110,6 +111,9 @@ void ReadOldDetFile();
 // before they are renamed over the old ones, one right after the other. Any failure removes the
 // temporaries not yet renamed and ends the program with the I/O error code.
 void WriteSchemeFiles();
+// Whether WriteSchemeFiles flushes to disk (on by default). Off, a crash of the machine right
+// after a save may lose it; only measurements of the writer turn it off.
+void SetSaveSync(bool on);
 
 // ---- Consistency ----------------------------------------------------------------------------
 // True when the model holds its invariants: each list ended by its end record within its array,

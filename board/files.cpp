@@ -218,6 +218,8 @@ void ReadOldDetFile() {
   IoCheck(FClose(f));
 }
 
+void SetSaveSync(bool on) { bd.SaveSync = on; }
+
 void WriteSchemeFiles() {
   std::vector<uint8_t> data[3];
   for (long i = 0;; ++i) {
@@ -251,10 +253,11 @@ void WriteSchemeFiles() {
     code = FCreateReplace(f[k], names[k]);
     if (code == 0) code = FWrite(f[k], data[k].data(), data[k].size());
   }
-  for (int k = 0; k < 3 && code == 0; ++k) {
+  const bool sync = bd.SaveSync;
+  for (int k = 0; k < 3 && code == 0 && sync; ++k) {
     if (::fsync(f[k].fd) != 0 && errno != EINVAL && errno != EROFS) code = rtDiskWrite;
   }
-  for (int k = 0; k < 3 && code == 0; ++k) code = FCommit(f[k], k == 2);
+  for (int k = 0; k < 3 && code == 0; ++k) code = FCommit(f[k], sync && k == 2);
   if (code != 0) {
     for (DosFile& x : f) FAbandon(x);
     Halt(code);

@@ -1,0 +1,55 @@
+// The redraw of the work area (OutScreen) with a scheme at full capacity, at five scales and with
+// detail filling off and on, and its floor: clearing and then writing once every pixel of the
+// work rectangle.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "bench/bench_scheme.h"
+#include "platform/graph.h"
+#include "platform/machine.h"
+#include "view/view.h"
+
+namespace {
+
+// Argument 0: the scale as a power of two from the start value (0 = 10 pixels per mm,
+// 2 = zoomed in twice, -2 = zoomed out twice); argument 1: detail filling.
+void OutScreenFull(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(kb::kFull);
+  const int z = static_cast<int>(state.range(0));
+  const float ppmm = z >= 0 ? 10.0f * static_cast<float>(1 << z) : 10.0f / static_cast<float>(1 << -z);
+  SetScale(ppmm, ppmm);
+  SetDetFill(state.range(1) != 0);
+  for (auto _ : state) {
+    OutScreen();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(ppmm).substr(0, 4) + " px/mm" + (vw.DetFill ? ", filled" : ""));
+}
+BENCHMARK(OutScreenFull)
+    ->ArgsProduct({{0, 2, 1, -1, -2}, {0, 1}})
+    ->ArgNames({"zoom", "fill"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor: every pixel of the work rectangle, frame ring included, cleared and written once.
+void WorkRectFloor(benchmark::State& state) {
+  kb::StartEditor();
+  uint8_t* fb = VideoMemory();
+  const int x1 = 39, y1 = 39, x2 = vw.x2work + 1, y2 = vw.y2work + 1;
+  const auto n = static_cast<size_t>(x2 - x1 + 1);
+  uint8_t c = 1;
+  for (auto _ : state) {
+    for (int y = y1; y <= y2; ++y) {
+      uint8_t* row = fb + static_cast<size_t>(y) * kVideoW + x1;
+      std::memset(row, 0, n);
+      benchmark::ClobberMemory();
+      std::memset(row, c, n);
+    }
+    benchmark::ClobberMemory();
+    c = static_cast<uint8_t>(c + 1);
+  }
+}
+BENCHMARK(WorkRectFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
