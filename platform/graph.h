@@ -7,6 +7,20 @@
 //
 // The driver "bgi256" is a file of ours in the driver directory (the data directory) that
 // InitGraph must find and read: its mode table gives mode 4 as 1024 x 768 in 256 colours.
+//
+// Drawing rules:
+// - Lines (Line, LineTo, LineRel, Rectangle) follow the line style, the thickness and the write
+//   mode; the 16-bit style pattern runs from bit 15 at a line's first point, one bit a pixel.
+//   Thickness 3 is three parallel lines at -1, 0, +1 across the minor axis, thickness 2 two lines
+//   at 0 and +1. An XOR line or rectangle changes every pixel once per call.
+// - Circle and Arc (midpoint circle, angles in degrees counter-clockwise from +x) use the thickness
+//   as radii r-1 .. r+1 (3) or r, r+1 (2), never the style or write mode. PieSlice, Bar and
+//   FloodFill fill with the 8 x 8 fill pattern aligned to the screen origin (1-bits the fill
+//   colour, 0-bits colour 0) and ignore the write mode.
+// - Image blocks: width and height as 16-bit little-endian words, then the pixels row by row;
+//   ImageSize = 4 + width * height.
+// - Text: the 8 x 8 font; centred text starts half its size before the point, right- and
+//   bottom-justified text ends just before it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -143,9 +143,31 @@ void Walk(uint8_t* fb, i64 off, i64 laneStep, i64 stepMajor, i64 stepMinor, i64 
   }
 }
 
+// Horizontal, vertical and diagonal lines: the same step every time.
+template <bool Xor, bool Solid, int Lanes>
+void WalkStraight(uint8_t* fb, i64 off, i64 laneStep, i64 step, i64 count, unsigned pat, uint8_t col) {
+  for (i64 k = 0; k < count; ++k, off += step) {
+    if (Solid || (pat & 0x8000u)) {
+      for (int l = 0; l < Lanes; ++l) {
+        if (Xor) fb[off + l * laneStep] ^= col;
+        else fb[off + l * laneStep] = col;
+      }
+    }
+    if (!Solid) pat = ((pat << 1) | (pat >> 15)) & 0xFFFF;
+  }
+}
+
 template <bool Xor, bool Solid>
 void WalkLanes(int lanes, uint8_t* fb, i64 off, i64 laneStep, i64 stepMajor, i64 stepMinor,
                i64 count, i64 e, i64 twoM, i64 twoN, unsigned pat, uint8_t col) {
+  if (twoM == 0 || twoM == twoN) {
+    const i64 step = stepMajor + (twoM ? stepMinor : 0);
+    switch (lanes) {
+      case 3: return WalkStraight<Xor, Solid, 3>(fb, off, laneStep, step, count, pat, col);
+      case 2: return WalkStraight<Xor, Solid, 2>(fb, off, laneStep, step, count, pat, col);
+      default: return WalkStraight<Xor, Solid, 1>(fb, off, laneStep, step, count, pat, col);
+    }
+  }
   switch (lanes) {
     case 3: return Walk<Xor, Solid, 3>(fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, col);
     case 2: return Walk<Xor, Solid, 2>(fb, off, laneStep, stepMajor, stepMinor, count, e, twoM, twoN, pat, col);
@@ -570,8 +592,10 @@ void FloodFill(int x, int y, int border) {
   struct Run {
     i64 y, xa, xb;
   };
-  std::vector<Run> runs;
-  std::vector<std::pair<i64, i64>> seeds{{sx, sy}};
+  static std::vector<Run> runs;  // kept between calls: no allocation per fill
+  static std::vector<std::pair<i64, i64>> seeds;
+  runs.clear();
+  seeds.assign(1, {sx, sy});
   auto open = [&](i64 o) { return fb[o] != bc && mark[static_cast<size_t>(o)] == 0; };
   while (!seeds.empty()) {
     const auto [px, py] = seeds.back();

@@ -329,21 +329,26 @@ TEST_F(GraphTest, PieSliceDiscs) {
   EXPECT_EQ(Count(8), 1);
   EXPECT_EQ(Px(100, 100), 8);
   EXPECT_EQ(Count(3), 0);
-  for (const i64 r : {1, 7, 30}) {
-    Clear();
-    PieSlice(400, 300, 0, 360, static_cast<unsigned>(r));
-    EXPECT_TRUE(Pixels(8) == MidpointCircle(400, 300, r)) << r;
-    // Every pixel between the outline's ends of a row is filled, nothing outside.
-    for (i64 y = 300 - r - 1; y <= 300 + r + 1; ++y) {
-      i64 first = -1, last = -1;
-      for (i64 x = 0; x < kVideoW; ++x)
-        if (Px(x, y) == 8) last = x, first = first < 0 ? x : first;
-      for (i64 x = 0; x < kVideoW; ++x) {
-        const uint8_t want = Px(x, y) == 8 ? 8 : (x > first && x < last) ? 3 : 0;
-        ASSERT_EQ(Px(x, y), want) << "r " << r << " at " << x << "," << y;
+  const uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
+  for (const int style : {SolidFill, HatchFill})
+    for (const i64 r : {1, 7, 30}) {
+      Clear();
+      SetFillStyle(style, 3);
+      PieSlice(400, 300, 0, 360, static_cast<unsigned>(r));
+      EXPECT_TRUE(Pixels(8) == MidpointCircle(400, 300, r)) << r;
+      // Every pixel between the outline's ends of a row is filled, nothing outside.
+      for (i64 y = 300 - r - 1; y <= 300 + r + 1; ++y) {
+        i64 first = -1, last = -1;
+        for (i64 x = 0; x < kVideoW; ++x)
+          if (Px(x, y) == 8) last = x, first = first < 0 ? x : first;
+        for (i64 x = 0; x < kVideoW; ++x) {
+          const bool bit = style == SolidFill || (hatch[y & 7] >> (7 - (x & 7)) & 1);
+          const uint8_t want = Px(x, y) == 8 ? 8 : (x > first && x < last && bit) ? 3 : 0;
+          ASSERT_EQ(Px(x, y), want) << "r " << r << " at " << x << "," << y;
+        }
       }
     }
-  }
+  SetFillStyle(SolidFill, 3);
   // A quarter: outlined along both radii, filled inside, nothing outside its quadrant.
   Clear();
   PieSlice(400, 300, 0, 90, 20);
