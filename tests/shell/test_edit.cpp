@@ -1,6 +1,6 @@
 // The editing commands in process, on a small scheme: the Esc that ends a modal part (pad drag,
 // rubber band) also ends the program; the rubber band's corners and edges; track deletion in both
-// directions; the rubber band without a mouse.
+// directions and only by the editing-block keys; the rubber band without a mouse.
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +78,9 @@ const EditCase kCases[] = {
        EXPECT_EQ(bd.lines[0].p1, 2);
        EXPECT_EQ(bd.lines[0].p2, 4);
      }},
+    // "р" has the same character byte as the cursor-block keys, but it is a letter.
+    {"CyrillicErDeletesNoTrack", Key(kP1, "Space") + Move(kP2) + "text р\nwait 250\n",
+     [] { EXPECT_EQ(LineCount(), 3); }},
 };
 
 class EditTest : public ShellFixture, public ::testing::WithParamInterface<EditCase> {};

@@ -74,7 +74,8 @@ TEST_F(EditX11, TwoPadsJoinedByARightClickAreSaved) {
   ASSERT_NE(kelmo, 0);
   std::string id;
   for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = Capture("DISPLAY=" + display + " xdotool search --name Kelmo 2>/dev/null");
+    id = Capture("DISPLAY=" + display + " xdotool search --pid " + std::to_string(kelmo) +
+                 " 2>/dev/null");
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_FALSE(id.empty()) << "no window";
