@@ -92,7 +92,7 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   // The window, named after the scheme.
   std::string id;
   for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = X("xdotool search --name 'Kelmo'");
+    id = X("xdotool search --class kelmo");
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_FALSE(id.empty()) << "no window";
