@@ -22,8 +22,11 @@
 namespace {
 
 BoardState first;  // the model of the first load (kept out of the stack: it is large)
+std::string base;  // the scheme's path without extension, in a private directory
 
-void Put(const char* name, bool missing, const uint8_t* data, size_t n) {
+void Put(const char* ext, bool missing, const uint8_t* data, size_t n) {
+  const std::string path = base + ext;
+  const char* name = path.c_str();
   ::unlink(name);
   if (missing) return;
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -41,7 +44,7 @@ void Put(const char* name, bool missing, const uint8_t* data, size_t n) {
 // when the load ends the program.
 bool Load() {
   bd = BoardState{};
-  SetName("f");
+  SetName(base);
   try {
     float x, y;
     if (!ReadPinFile(x, y)) return true;
@@ -66,12 +69,15 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A private working directory (the log lands there), in memory when there is /dev/shm.
+  // A private directory for the files, in memory when there is /dev/shm. (The working directory
+  // stays: the fuzzer's paths may be relative. A rejected file's log line lands there in
+  // Quarlin.log, which each run removes.)
   char tmpl[] = "/dev/shm/kelmo-fuzz-XXXXXX";
   char tmpl2[] = "/tmp/kelmo-fuzz-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (dir == nullptr) dir = ::mkdtemp(tmpl2);
-  if (dir == nullptr || ::chdir(dir) != 0) std::abort();
+  if (dir == nullptr) std::abort();
+  base = std::string(dir) + "/f";  // 26 characters: the name is not cut
   // The loader's messages go to standard output; keep the fuzzer's own output readable.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, 1);
@@ -87,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 5;
   if (nPin > size) nPin = size;
   if (nLin > size - nPin) nLin = size - nPin;
-  Put("f.pin", flags & 1, data, nPin);
-  Put("f.lin", flags & 2, data + nPin, nLin);
-  Put("f.det", flags & 4, data + nPin + nLin, size - nPin - nLin);
+  Put(".pin", flags & 1, data, nPin);
+  Put(".lin", flags & 2, data + nPin, nLin);
+  Put(".det", flags & 4, data + nPin + nLin, size - nPin - nLin);
   ::unlink("Quarlin.log");
 
   if (!Load()) return 0;
