@@ -224,3 +224,26 @@ TEST_F(StartupTest, NoDisplayEndsWith252) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data directory with the font but without the driver file: the graphics start fails with the
+// driver-file error and the program ends with 252.
+TEST_F(StartupTest, MissingDriverFileEndsWith252) {
+  std::filesystem::create_directory("data");
+  std::filesystem::copy_file(std::string(KELMO_DATADIR) + "/cours16.fnt", "data/cours16.fnt");
+  ql.DataDirOverride = dir.path() + "/data";
+  testing::internal::CaptureStdout();
+  const int code = TryInit();
+  const int final = RunExitProcs(code);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 252);
+  EXPECT_EQ(final, 252);
+  EXPECT_EQ(out, "InitGraph: Graphics error: " + GraphErrorMsg(grFileNotFound) +
+                     "\nQuarlin: Shutdown. Message: Unknow # 252\n");
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" - Init Quarlin: InitGraph: Graphics error. 252"), std::string::npos);
+}
+
+}  // namespace
