@@ -6,30 +6,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/shell/x11_session.h"
 #include "tests/shell/shell_test_util.h"
 
 using namespace shelltest;
 
+using x11test::Have;
+
 namespace {
-
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Output of a shell command line (its standard output), or "" when it failed.
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  return pclose(p) == 0 ? out : std::string();
-}
 
 class E2eX11 : public ::testing::Test {
  protected:
   fs::path dir;
-  pid_t xvfb = 0, kelmo = 0;
+  x11test::XServer xs;
+  pid_t kelmo = 0;
   std::string display;
 
   void SetUp() override {
@@ -37,38 +27,19 @@ class E2eX11 : public ::testing::Test {
       if (!Have(t)) GTEST_SKIP() << t << " is not installed";
     ASSERT_TRUE(fs::exists(KelmoBinary()));
     dir = ScratchDir("x11");
-    // A display number nobody uses.
-    for (int n = 97 + getpid() % 50; n < 400; ++n) {
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        display = ":" + std::to_string(n);
-        break;
-      }
-    }
-    ASSERT_FALSE(display.empty());
-    xvfb = Spawn(dir, "Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                 dir / "xvfb.txt");
-    ASSERT_NE(xvfb, 0);
-    const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 500 && !fs::exists(sock); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(sock)) << "Xvfb did not start";
+    ASSERT_TRUE(xs.Start(dir, 97 + getpid() % 50)) << "Xvfb did not start";
+    display = xs.display;
   }
   void TearDown() override {
     if (kelmo != 0) {
       kill(kelmo, SIGKILL);
       waitpid(kelmo, nullptr, 0);
     }
-    if (xvfb != 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
+    xs.Stop();
     if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
   }
-  std::string X(const std::string& args) {
-    return Capture("DISPLAY=" + display + " " + args + " 2>/dev/null");
-  }
-  bool Run(const std::string& args) { return X(args + " && echo ok").find("ok") != std::string::npos; }
+  std::string X(const std::string& args) { return xs.X(args); }
+  bool Run(const std::string& args) { return xs.Run(args); }
   Image Screen(const std::string& name, int wx, int wy) {
     Run("import -window root " + (dir / name).string());
     return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
