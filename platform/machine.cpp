@@ -117,16 +117,6 @@ void EnsureStarted() {
   if (!m.started) MachineStart(nullptr);
 }
 
-int64_t SystemLocalMs() {
-  const auto now = std::chrono::system_clock::now();
-  const int64_t ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const time_t secs = static_cast<time_t>(ms / 1000);
-  struct tm lt {};
-  localtime_r(&secs, &lt);
-  return ms + static_cast<int64_t>(lt.tm_gmtoff) * 1000;
-}
-
 int64_t NowLocalMs() {
   EnsureStarted();
   return m.host != nullptr ? m.host->localMs() : SystemLocalMs();
@@ -298,6 +288,16 @@ bool WritePng(const std::string& path, const uint8_t* fb, int w, int h, int stri
 }
 
 }  // namespace
+
+int64_t SystemLocalMs() {
+  const auto now = std::chrono::system_clock::now();
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  struct tm lt {};
+  localtime_r(&secs, &lt);
+  return ms + static_cast<int64_t>(lt.tm_gmtoff) * 1000;
+}
 
 // ---- Host choice and start ---------------------------------------------------------------------
 

@@ -67,6 +67,9 @@ struct Host {
 extern const Host kSdlHost;
 extern const Host kHeadlessHost;
 
+// The system's local wall-clock time, for hosts that run in real time (Host::localMs).
+int64_t SystemLocalMs();
+
 // Chooses the host from the environment (above). Returns nullptr when no host can run.
 const Host* ChooseHost();
 
