@@ -1,11 +1,19 @@
 // The SDL host: a window showing the video memory through the DAC, scaled by KELMO_SCALE; keys,
 // typed text, shift and lock states and the mouse fed to the machine.
+//
+// The picture goes straight into the window's own surface (on X11 a shared-memory image, no
+// OpenGL context: starting one costs more than the whole editor's start), and only the parts that
+// changed since the last picture are converted and sent: the host keeps a copy of the video memory
+// and the palette it showed last. SDL_FRAMEBUFFER_ACCELERATION=1 in the environment asks SDL for a
+// texture behind the surface instead.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -18,10 +26,12 @@ namespace {
 struct SdlState {
   bool videoInit = false;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;  // the window's surface the last picture went into
   int w = 0, h = 0, scale = 1;
-  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> shown;      // the video memory as last shown, w x h
+  uint32_t shownRgb[256] = {};     // the palette it was shown with
+  uint32_t mapped[256] = {};       // that palette in the surface's pixel format
+  bool whole = true;               // the next picture is sent whole (first one, after an expose)
   bool relative = false;
   int pendingScan = -1;    // a key whose character comes with the next text event
   bool ignoreText = false; // the key was handled already (keypad, Ctrl, Alt)
@@ -169,7 +179,10 @@ void Handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         for (int b = 0; b < 3; ++b) FeedButton(b, false);
       }
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) VideoTouch();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        sd.whole = true;
+        VideoTouch();
+      }
       break;
     case SDL_KEYDOWN: KeyDown(e.key); break;
     case SDL_TEXTINPUT: TextInput(e.text.text); break;
@@ -195,6 +208,8 @@ bool SOpen(int w, int h, const char* title) {
     // The X11 window manager properties are converted through the C library's character type;
     // without a UTF-8 one the title's non-ASCII characters come out garbled.
     if (std::setlocale(LC_CTYPE, "") == nullptr || MB_CUR_MAX == 1) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The window's native surface; without this SDL probes OpenGL first to choose one.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
       return false;
@@ -209,22 +224,15 @@ bool SOpen(int w, int h, const char* title) {
   sd.w = w, sd.h = h;
   sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * sd.scale,
                                h * sd.scale, SDL_WINDOW_SHOWN);
-  if (sd.window != nullptr) {
-    sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_ACCELERATED);
-    if (sd.renderer == nullptr) sd.renderer = SDL_CreateRenderer(sd.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (sd.renderer != nullptr) {
-    sd.texture = SDL_CreateTexture(sd.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, w, h);
-  }
-  if (sd.texture == nullptr) {
+  if (sd.window == nullptr || SDL_GetWindowSurface(sd.window) == nullptr) {
     std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
-    if (sd.renderer != nullptr) SDL_DestroyRenderer(sd.renderer);
     if (sd.window != nullptr) SDL_DestroyWindow(sd.window);
-    sd.renderer = nullptr, sd.window = nullptr;
+    sd.window = nullptr;
     return false;
   }
-  sd.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  sd.surface = nullptr;
+  sd.whole = true;
+  sd.shown.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   int mx = 0, my = 0;
@@ -237,8 +245,6 @@ bool SOpen(int w, int h, const char* title) {
 
 void SClose() {
   if (sd.relative) SDL_SetRelativeMouseMode(SDL_FALSE);
-  if (sd.texture != nullptr) SDL_DestroyTexture(sd.texture);
-  if (sd.renderer != nullptr) SDL_DestroyRenderer(sd.renderer);
   if (sd.window != nullptr) SDL_DestroyWindow(sd.window);
   if (sd.videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   sd = SdlState{};
@@ -248,17 +254,98 @@ void SSetTitle(const char* title) {
   if (sd.window != nullptr) SDL_SetWindowTitle(sd.window, title);
 }
 
+// One pixel value of the surface's format, `bytes` wide, at p.
+inline void PutPixelValue(uint8_t* p, uint32_t v, int bytes) {
+  switch (bytes) {
+    case 4: std::memcpy(p, &v, 4); break;
+    case 2: {
+      const auto v16 = static_cast<uint16_t>(v);
+      std::memcpy(p, &v16, 2);
+      break;
+    }
+    case 1: *p = static_cast<uint8_t>(v); break;
+    default: {  // 3 bytes, in the order SDL keeps them for this machine
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+      std::memcpy(p, b + (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0), 3);
+      break;
+    }
+  }
+}
+
+// Converts columns xa .. xb of picture row y into the surface, each pixel a scale x scale block.
+void ConvertRow(SDL_Surface* s, const uint8_t* src, int y, int xa, int xb) {
+  const int bytes = s->format->BytesPerPixel, k = sd.scale;
+  auto* base = static_cast<uint8_t*>(s->pixels);
+  uint8_t* first = base + static_cast<size_t>(y) * k * s->pitch;
+  if (bytes == 4 && k == 1) {
+    auto* d = reinterpret_cast<uint32_t*>(first) + xa;
+    for (int x = xa; x <= xb; ++x) *d++ = sd.mapped[src[x]];
+    return;
+  }
+  for (int x = xa; x <= xb; ++x) {
+    const uint32_t v = sd.mapped[src[x]];
+    uint8_t* p = first + static_cast<size_t>(x) * k * bytes;
+    for (int i = 0; i < k; ++i) PutPixelValue(p + i * bytes, v, bytes);
+  }
+  const size_t span = static_cast<size_t>(xb - xa + 1) * k * bytes;
+  for (int i = 1; i < k; ++i)
+    std::memcpy(first + static_cast<size_t>(i) * s->pitch + static_cast<size_t>(xa) * k * bytes,
+                first + static_cast<size_t>(xa) * k * bytes, span);
+}
+
+// Sends what changed since the last picture: rows that differ from the copy, grouped into bands
+// (a band absorbs a gap of up to kGap unchanged rows), each band as wide as its changed columns.
 void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
-  if (sd.texture == nullptr || w != sd.w || h != sd.h) return;
-  uint32_t* dst = sd.pixels.data();
+  if (sd.window == nullptr || w != sd.w || h != sd.h) return;
+  SDL_Surface* s = SDL_GetWindowSurface(sd.window);
+  if (s == nullptr || s->w < w * sd.scale || s->h < h * sd.scale) return;
+  if (s != sd.surface || std::memcmp(rgb, sd.shownRgb, sizeof sd.shownRgb) != 0) {
+    for (int i = 0; i < 256; ++i)
+      sd.mapped[i] = SDL_MapRGB(s->format, static_cast<uint8_t>(rgb[i] >> 16),
+                                static_cast<uint8_t>(rgb[i] >> 8), static_cast<uint8_t>(rgb[i]));
+    std::memcpy(sd.shownRgb, rgb, sizeof sd.shownRgb);
+    sd.surface = s;
+    sd.whole = true;
+  }
+  constexpr int kGap = 8, kMaxRects = 32;
+  std::vector<SDL_Rect> rects;
+  int bandTop = -1, bandBottom = -1, bandL = 0, bandR = 0;
+  auto flush = [&] {
+    if (bandTop < 0) return;
+    rects.push_back(SDL_Rect{bandL * sd.scale, bandTop * sd.scale, (bandR - bandL + 1) * sd.scale,
+                             (bandBottom - bandTop + 1) * sd.scale});
+    bandTop = -1;
+  };
+  const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+  if (SDL_MUSTLOCK(s) && !locked) return;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = fb + static_cast<size_t>(y) * kVideoW;
-    for (int x = 0; x < w; ++x) *dst++ = 0xFF000000u | rgb[src[x]];
+    uint8_t* old = sd.shown.data() + static_cast<size_t>(y) * w;
+    int xa = 0, xb = w - 1;
+    if (!sd.whole) {
+      if (std::memcmp(src, old, static_cast<size_t>(w)) == 0) continue;
+      while (src[xa] == old[xa]) ++xa;
+      while (src[xb] == old[xb]) --xb;
+    }
+    std::memcpy(old + xa, src + xa, static_cast<size_t>(xb - xa + 1));
+    ConvertRow(s, src, y, xa, xb);
+    if (bandTop >= 0 && y - bandBottom > kGap + 1) flush();
+    if (bandTop < 0) {
+      bandTop = y, bandL = xa, bandR = xb;
+    } else {
+      bandL = std::min(bandL, xa), bandR = std::max(bandR, xb);
+    }
+    bandBottom = y;
   }
-  SDL_UpdateTexture(sd.texture, nullptr, sd.pixels.data(), w * 4);
-  SDL_RenderClear(sd.renderer);
-  SDL_RenderCopy(sd.renderer, sd.texture, nullptr, nullptr);
-  SDL_RenderPresent(sd.renderer);
+  flush();
+  if (locked) SDL_UnlockSurface(s);
+  sd.whole = false;
+  if (rects.empty()) return;
+  if (rects.size() > static_cast<size_t>(kMaxRects)) {
+    SDL_UpdateWindowSurface(sd.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(sd.window, rects.data(), static_cast<int>(rects.size()));
+  }
 }
 
 void SPump(int waitMs) {
@@ -283,16 +370,6 @@ void SPump(int waitMs) {
   }
 }
 
-int64_t SLocalMs() {
-  const auto now = std::chrono::system_clock::now();
-  const int64_t ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const time_t secs = static_cast<time_t>(ms / 1000);
-  struct tm lt {};
-  localtime_r(&secs, &lt);
-  return ms + static_cast<int64_t>(lt.tm_gmtoff) * 1000;
-}
-
 }  // namespace
 
-const Host kSdlHost = {"sdl", SOpen, SClose, SSetTitle, SPresent, SPump, SLocalMs};
+const Host kSdlHost = {"sdl", SOpen, SClose, SSetTitle, SPresent, SPump, SystemLocalMs};

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,11 @@ constexpr int kKeyBufSize = 16;
 constexpr int kMinPressMs = 60;  // a press shows as held for at least this long ...
 constexpr int kMinPressReads = 2;  // ... and to at least this many position reads
 constexpr int kPresentMs = 16;   // at most about 60 pictures a second
+// On a host that waits in real time, after this many idle waits in a row with no input, no drawing
+// and no button down, each wait may last kQuietWaitMs: a still screen then wakes the program about
+// 60 times a second instead of 1000. Input from the host ends any wait at once.
+constexpr int kQuietPolls = 32;
+constexpr int kQuietWaitMs = 15;
 constexpr int64_t kDayMs = 86400000;
 
 struct Button {
@@ -39,6 +45,8 @@ struct MachineState {
   int videoW = kVideoW, videoH = kVideoH;
   bool dirty = false;
   std::chrono::steady_clock::time_point lastPresent{};
+  bool active = false;  // input or drawing since the last idle wait
+  int quietPolls = 0;   // idle waits in a row without either
   std::string title = "Kelmo";
 
   // DAC: 256 triplets of 6 bits
@@ -143,6 +151,41 @@ void PaletteRgb(uint32_t rgb[256]) {
   }
 }
 
+// KELMO_PRESENT_LOG=FILE[:X1,Y1,X2,Y2]: every picture handed to the host appends a line to FILE
+// with the wall-clock time in microseconds since 1970 and a 64-bit hash (FNV-1a) of the picture's
+// pixels, or of the block (X1, Y1)-(X2, Y2): how long the start takes to the first whole picture.
+struct PresentLog {
+  std::string path;
+  int x1 = 0, y1 = 0, x2 = kVideoW - 1, y2 = kVideoH - 1;
+  PresentLog() {
+    const char* v = std::getenv("KELMO_PRESENT_LOG");
+    if (v == nullptr || *v == 0) return;
+    path = v;
+    const size_t colon = path.rfind(':');
+    if (colon == std::string::npos) return;
+    int a, b, c, d;
+    if (std::sscanf(path.c_str() + colon + 1, "%d,%d,%d,%d", &a, &b, &c, &d) == 4) {
+      x1 = std::max(0, std::min(a, c)), y1 = std::max(0, std::min(b, d));
+      x2 = std::min(kVideoW - 1, std::max(a, c)), y2 = std::min(kVideoH - 1, std::max(b, d));
+      path.resize(colon);
+    }
+  }
+  void Note() const {
+    if (path.empty()) return;
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = y1; y <= std::min(y2, m.videoH - 1); ++y)
+      for (int x = x1; x <= std::min(x2, m.videoW - 1); ++x)
+        hash = (hash ^ videoMem[static_cast<size_t>(y) * kVideoW + x]) * 1099511628211ull;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+      std::fprintf(f, "%lld %016llx\n", static_cast<long long>(us), static_cast<unsigned long long>(hash));
+      std::fclose(f);
+    }
+  }
+};
+
 void Present() {
   if (m.host == nullptr || !m.videoOpen) return;
   uint32_t rgb[256];
@@ -150,6 +193,8 @@ void Present() {
   m.host->present(videoMem, m.videoW, m.videoH, rgb);
   m.dirty = false;
   m.lastPresent = std::chrono::steady_clock::now();
+  static const PresentLog log;
+  log.Note();
 }
 
 void PresentIfDue() {
@@ -329,9 +374,36 @@ void MachineReset() {
   HeadlessReset();
 }
 
+namespace {
+
+// The length of an idle wait of `ms` milliseconds asked for: on a host that waits in real time, a
+// quiet spell lets it grow (kQuietPolls), but never past the moment a pending picture is due.
+int IdleWaitMs(int ms) {
+  if (m.host == &kHeadlessHost) return ms;  // virtual time: each wait exactly as asked
+  bool held = false;
+  for (const Button& b : m.buttons) held = held || b.hostDown || b.latched;
+  if (m.active || held) {
+    m.quietPolls = 0;
+  } else if (m.quietPolls < kQuietPolls) {
+    ++m.quietPolls;
+  }
+  m.active = false;
+  int wait = m.quietPolls >= kQuietPolls ? std::max(ms, kQuietWaitMs) : ms;
+  if (m.dirty && m.videoOpen) {
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - m.lastPresent)
+                           .count();
+    const int due = static_cast<int>(std::max<int64_t>(0, kPresentMs - since));
+    wait = std::max(ms, std::min(wait, due));
+  }
+  return wait;
+}
+
+}  // namespace
+
 void MachineIdle(int ms) {
   PresentIfDue();
-  Pump(ms < 1 ? 1 : ms);
+  Pump(IdleWaitMs(ms < 1 ? 1 : ms));
   PresentIfDue();
   CheckQuit();
 }
@@ -343,6 +415,7 @@ void FeedPointer(int x, int y) {
   m.hostX = x;
   m.hostY = y;
   m.hostKnown = true;
+  m.active = true;
   MoveRelative(dx, dy);
   Reanchor();
 }
@@ -350,6 +423,7 @@ void FeedPointer(int x, int y) {
 void FeedPointerDelta(int dx, int dy) {
   m.hostX = Clamp(m.hostX + dx, 0, m.videoW - 1);
   m.hostY = Clamp(m.hostY + dy, 0, m.videoH - 1);
+  m.active = true;
   MoveRelative(dx, dy);
   Reanchor();
 }
@@ -357,6 +431,7 @@ void FeedPointerDelta(int dx, int dy) {
 void FeedButton(int bit, bool down) {
   if (bit < 0 || bit > 2) return;
   Button& b = m.buttons[bit];
+  m.active = true;
   if (down && !b.hostDown) {
     b.latched = true;
     b.pressMs = NowLocalMs();
@@ -366,14 +441,19 @@ void FeedButton(int bit, bool down) {
 }
 
 void FeedKey(uint16_t biosWord) {
+  m.active = true;
   if (m.keyCount >= kKeyBufSize) return;  // buffer full: the key is lost
   m.keys[(m.keyHead + m.keyCount) % kKeyBufSize] = biosWord;
   ++m.keyCount;
 }
 
-void FeedShift(uint8_t flags) { m.shift = flags & 0x7F; }
+void FeedShift(uint8_t flags) {
+  m.shift = flags & 0x7F;
+  m.active = true;
+}
 
 void FeedQuit() {
+  m.active = true;
   m.quit = true;
   m.quitThrown = false;
 }
@@ -409,7 +489,7 @@ void VideoClose() {
 
 bool VideoIsOpen() { return m.videoOpen; }
 uint8_t* VideoMemory() { return videoMem; }
-void VideoTouch() { m.dirty = true; }
+void VideoTouch() { m.dirty = m.active = true; }
 void VideoPresentNow() { Present(); }
 int VideoWidth() { return m.videoW; }
 int VideoHeight() { return m.videoH; }
@@ -438,7 +518,7 @@ void PortOut(uint16_t port, uint8_t v) {
         m.dacWritePhase = 0;
         m.dacWrite = (m.dacWrite + 1) & 0xFF;
       }
-      m.dirty = true;
+      m.dirty = m.active = true;
       break;
     default: break;
   }

@@ -11,10 +11,14 @@
 //   KELMO_HOST=sdl        a real window (also the default when DISPLAY or WAYLAND_DISPLAY is set)
 //   neither possible      VideoOpen fails: no graphics hardware
 // KELMO_SCALE=n          whole-number window scale of the SDL host (default 1).
+// KELMO_PRESENT_LOG=FILE[:X1,Y1,X2,Y2]  each picture shown appends its wall-clock time (us) and a
+//                        hash of its pixels (or of that block) to FILE, for start-up measurements.
 //
 // Polling never burns a processor: a keyboard check with nothing waiting, and a read of the tick
 // counter, yield to the host for about a millisecond (the headless host advances its virtual clock
-// by that millisecond and delivers the script events that fall due).
+// by that millisecond and delivers the script events that fall due). On a real-time host a quiet
+// spell (32 waits in a row without input, drawing or a button down) lets each wait grow to 15 ms;
+// input from the host ends a wait at once.
 //
 // Headless script: one command per line, '#' starts a comment, times in milliseconds. Commands
 // run in order on the script's own time line, which starts when the script is set (at virtual 0
