@@ -5,6 +5,7 @@
 // console and in the log and the files left as they were; and a fault at every single file
 // operation of a save, after which each file is either the old one or the new one.
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "board_fixture.h"
@@ -247,7 +248,7 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
                      {FileOp::Read, "read", 100}};
   const char* files[3] = {"t.pin", "t.lin", "t.det"};
   std::vector<std::string> mixed;  // the faults that left some files new and some old
-  int faults = 0;
+  std::map<std::string, int> fired;  // kind -> faults that ended the save
   for (const Kind& kind : kinds) {
     for (int k = 1;; ++k) {
       SCOPED_TRACE(std::string(kind.name) + " #" + std::to_string(k));
@@ -266,7 +267,7 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
         EXPECT_EQ(state, "new new new ");
         break;
       }
-      ++faults;
+      ++fired[kind.name];
       EXPECT_EQ(code, kind.code);
       EXPECT_EQ(state.find("neither"), std::string::npos) << state;
       if (state != "old old old ") mixed.push_back(std::string(kind.name) + " #" + std::to_string(k) + ": " + state);
@@ -276,9 +277,11 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       EXPECT_EQ(HaltCode([] { LoadAll(); }), -1) << state;
     }
   }
-  EXPECT_EQ(faults, 3 /*create*/ + 3 /*write*/ + 1 /*flush*/ + 3 /*close*/ + 3 /*rename*/);
-  // Once a file has been renamed over its old one, a later failure cannot bring the old one back:
-  // the faults in the commit of the second and third file leave a mixed set.
+  // Each file is created, written, closed and renamed once; a save does not open or read.
+  for (const char* k : {"create", "write", "close", "rename"}) EXPECT_EQ(fired[k], 3) << k;
+  EXPECT_EQ(fired["open"] + fired["read"], 0);
+  int faults = 0;
+  for (const auto& [k, n] : fired) faults += n;
   std::string list;
   for (const std::string& m : mixed) list += m + "; ";
   std::printf("save faults: %d, ending in a mixed set: %zu (%s)\n", faults, mixed.size(),

@@ -1,0 +1,175 @@
+// The real program killed (SIGKILL) at random moments while it saves a scheme near the capacity
+// of its arrays over and over: after every kill each of the three files must be whole and load,
+// and it holds either the scheme of the last save that went through or that of the save under
+// way. Every save of the session differs in all three files: a new pad, a new track to it and a
+// new comment of detail 0 ("v" and the step number) before each press of "s". The rounds in which
+// the files do not all come from the same save (a mixed set) are counted and shown.
+//
+// KELMO_KILL_ROUNDS sets the number of kills (default 40).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board.h"
+#include "tests/shell/shell_test_util.h"
+
+using namespace shelltest;
+
+namespace {
+
+constexpr int kBasePads = 1000, kBaseTracks = 800, kBaseDets = 190;
+constexpr int kMaxStep = 150;  // steps after which the scheme starts again from its base
+
+// Pad 0 at the origin fixes the opening view at (0, 0); the other base pads lie below the view,
+// so that the new pads of the steps have the view to themselves.
+void WriteBase(const fs::path& base) {
+  std::vector<Pad> pads{{0, 0, 1}};
+  for (int i = 1; i < kBasePads; ++i)
+    pads.push_back({2.5f * static_cast<float>(i % 40), 70 + 2.5f * static_cast<float>(i / 40),
+                    static_cast<uint8_t>(1 + i % 6)});
+  std::vector<Track> tracks;
+  for (int i = 0; i < kBaseTracks; ++i)
+    tracks.push_back({static_cast<uint16_t>(1 + i), static_cast<uint16_t>(2 + i),
+                      static_cast<uint8_t>(2 << (i % 3))});
+  std::vector<Detail> dets{{{1, 2, 3}, "v0"}};
+  for (int k = 1; k < kBaseDets; ++k)
+    dets.push_back({{static_cast<uint16_t>(2 * k + 1), static_cast<uint16_t>(2 * k + 2)},
+                    "D" + std::to_string(k)});
+  WriteScheme(base, pads, tracks, dets);
+}
+
+// Step g (from 1) puts its pad on grid point g - 1 of a 5 mm raster in the view.
+std::string Step(int g) {
+  const int col = (g - 1) % 15, row = (g - 1) / 15;
+  const int x = 40 + 10 * (5 + 5 * col), y = 40 + 10 * (5 + 5 * row);
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 100\nkey p\nwait 150\nkey l\nwait 150\n"
+         "move 920 296\nwait 100\nclick right 50\nwait 150\ntext v" +
+         std::to_string(g) + "\nwait 50\nkey Enter\nwait 150\nkey s\nwait 150\n";
+}
+
+struct Judged {
+  std::string fault;     // "" when the three files are whole and load
+  int pads = -1, tracks = -1, step = -1;  // the step each file comes from
+};
+
+// Whole: a whole number of records with the end record last and only there.
+template <class IsEnd>
+std::string Whole(const std::string& bytes, size_t rec, IsEnd isEnd, const char* name) {
+  if (bytes.empty() || bytes.size() % rec != 0)
+    return std::string(name) + " is cut: " + std::to_string(bytes.size()) + " bytes";
+  const size_t n = bytes.size() / rec;
+  for (size_t i = 0; i < n; ++i)
+    if (isEnd(bytes.data() + i * rec) != (i + 1 == n))
+      return std::string(name) + ": end record misplaced at " + std::to_string(i);
+  return "";
+}
+
+Judged Judge(const fs::path& dir) {
+  Judged j;
+  const std::string pin = ReadFile(dir / "k.pin"), lin = ReadFile(dir / "k.lin"),
+                    det = ReadFile(dir / "k.det");
+  j.fault = Whole(pin, 9, [](const char* r) { return r[8] == 0; }, "k.pin") +
+            Whole(lin, 5, [](const char* r) { return r[4] == 0; }, "k.lin") +
+            Whole(det, 125, [](const char* r) { return r[0] == '\xFF' && r[1] == '\xFF'; }, "k.det");
+  if (!j.fault.empty()) return j;
+  // And the editor's own loader takes them.
+  bd = BoardState{};
+  SetName((dir / "k").string());
+  try {
+    float x, y;
+    if (!ReadPinFile(x, y)) return {"k.pin does not open"};
+    ReadLinFile();
+    if (!ReadDetFile()) return {"k.det is not read: " + Utf8(bd.DetFault)};
+  } catch (const RunError& e) {
+    return {"the files do not load: code " + std::to_string(e.code)};
+  }
+  std::string why;
+  if (!ModelInvariantsHold(&why)) return {"loaded model broken: " + Utf8(why)};
+  j.pads = PinCount() - kBasePads;
+  j.tracks = LineCount() - kBaseTracks;
+  const std::string rem = bd.det[0].rem.str();
+  if (DetCount() != kBaseDets || rem.size() < 2 || rem[0] != 'v') return {"detail 0 is " + rem};
+  j.step = std::atoi(rem.c_str() + 1);
+  return j;
+}
+
+TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
+  ASSERT_TRUE(fs::exists(KelmoBinary()));
+  const char* env = std::getenv("KELMO_KILL_ROUNDS");
+  const int rounds = env != nullptr ? std::max(1, std::atoi(env)) : 40;
+  const fs::path dir = ScratchDir("killsave");
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> delayMs(15, 400);
+
+  int step = 0, mixed = 0, killedInSave = 0, saves = 0, resets = 0, finished = 0;
+  WriteBase(dir / "k");
+  for (int r = 0; r < rounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    if (step >= kMaxStep) {
+      WriteBase(dir / "k");
+      step = 0;
+      ++resets;
+    }
+    std::string script = "wait 300\n";
+    for (int g = step + 1; g <= std::min(step + 40, kMaxStep); ++g) script += Step(g);
+    script += "quit\n";
+    WriteFile(dir / "script.txt", script);
+    const pid_t pid =
+        Spawn(dir, KelmoBinary(), {"k"},
+              {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", (dir / "script.txt").string()},
+               {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+              dir / "stdout.txt");
+    ASSERT_NE(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      ++finished;  // the script ran out before the kill
+      EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stdout.txt");
+    }
+
+    // Temporaries of a save under way: the kill came inside a save. They are left behind.
+    bool temps = false;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().find(".tmp~") != std::string::npos) {
+        temps = true;
+        fs::remove(e.path());
+      }
+    }
+    const Judged j = Judge(dir);
+    ASSERT_EQ(j.fault, "");
+    ASSERT_GE(j.step, step) << "a file went back behind the last whole save";
+    EXPECT_LE(j.pads, j.step + 1);
+    saves += j.step - step;
+    const bool isMixed = j.pads != j.step || j.tracks != j.step;
+    if (temps || isMixed) ++killedInSave;
+    if (isMixed) {
+      ++mixed;
+      std::printf("round %d: mixed set: pads of step %d, tracks of step %d, details of step %d\n", r,
+                  j.pads, j.tracks, j.step);
+      WriteBase(dir / "k");
+      step = 0;
+      ++resets;
+    } else {
+      step = j.step;
+    }
+  }
+  std::printf(
+      "kills: %d (%d after the script had ended), saves completed: %d, kills inside a save: %d, "
+      "mixed sets: %d, restarts from the base scheme: %d\n",
+      rounds, finished, saves, killedInSave, mixed, resets);
+  RecordProperty("mixed_sets", mixed);
+  RecordProperty("kills_inside_save", killedInSave);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
