@@ -1,8 +1,10 @@
 // The benchmarks' ground: the headless editor and the generated schemes (see bench_scheme.h).
 #include "bench/bench_scheme.h"
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,3 +151,26 @@ void WriteScheme(const Shape& s, const std::string& name) {
 }
 
 }  // namespace kb
+
+namespace {
+
+// KELMO_BENCH_EXPORT=DIR: the run also writes the full-capacity scheme as DIR/full.pin, .lin and
+// .det (for measurements of the program itself, which scripts/bench makes).
+void ExportFullScheme(benchmark::State& state) {
+  const char* dir = std::getenv("KELMO_BENCH_EXPORT");
+  kb::StartEditor();
+  for (auto _ : state) {
+    kb::WriteScheme(kb::kFull, "full");
+    for (const char* ext : {".pin", ".lin", ".det"})
+      std::filesystem::copy_file(std::string("full") + ext, std::string(dir) + "/full" + ext,
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+const bool kExportRegistered = [] {
+  if (std::getenv("KELMO_BENCH_EXPORT") != nullptr)
+    benchmark::RegisterBenchmark("ExportFullScheme", ExportFullScheme)->Iterations(1);
+  return true;
+}();
+
+}  // namespace
