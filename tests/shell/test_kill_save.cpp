@@ -24,6 +24,13 @@ using namespace shelltest;
 
 namespace {
 
+// Runs the board's loader in `dir` (the scheme name is cut to 42 characters: a short one).
+struct InDir {
+  fs::path back;
+  explicit InDir(const fs::path& d) : back(fs::current_path()) { fs::current_path(d); }
+  ~InDir() { fs::current_path(back); }
+};
+
 constexpr int kBasePads = 1000, kBaseTracks = 800, kBaseDets = 190;
 constexpr int kMaxStep = 150;  // steps after which the scheme starts again from its base
 
@@ -82,7 +89,8 @@ Judged Judge(const fs::path& dir) {
   if (!j.fault.empty()) return j;
   // And the editor's own loader takes them.
   bd = BoardState{};
-  SetName((dir / "k").string());
+  const InDir in(dir);
+  SetName("k");
   try {
     float x, y;
     if (!ReadPinFile(x, y)) return {"k.pin does not open"};
