@@ -38,6 +38,9 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
   const std::string old = "старый формат", cur = "В текущем формате";
   std::string longRem = DetRec({0, 1, 2}, 21, "C5", 0);
   longRem[42] = static_cast<char>(255);  // the old record's length byte
+  const std::string oddPin = PinRec(1, 1, 9) + PinRec(2, 2, 0x80) + PinRec(3, 3, 255) + PinRec(0, 0, 0);
+  const std::string oddLin =
+      LineRec(0, 1, 1) + LineRec(1, 2, 3) + LineRec(2, 0, 255) + LineRec(0, 0, 0);
   const Maybe none;
 
   const Case cases[] = {
@@ -77,9 +80,7 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
       {"track when there are no pads", PinRec(0, 0, 0), LineRec(0, 0, 2) + LineRec(0, 0, 0),
        DetRec({NoPin}, 41), {201, 0, 0, 0, {"t.lin", "(смещение 0)"}}},
       // Values outside the defined sets are kept.
-      {"pad kinds and track codes outside the defined values",
-       PinRec(1, 1, 9) + PinRec(2, 2, 0x80) + PinRec(3, 3, 255) + PinRec(0, 0, 0),
-       LineRec(0, 1, 1) + LineRec(1, 2, 3) + LineRec(2, 0, 255) + LineRec(0, 0, 0), det,
+      {"pad kinds and track codes outside the defined values", oddPin, oddLin, det,
        {-1, 3, 3, 1, {}}},
       // A NaN in the y of the last pad; the end record's own junk is not looked at.
       {"NaN y of the last pad", pins + PinRec(20, std::nanf(""), 4) + PinRec(NAN, NAN, 0), lin,
@@ -131,15 +132,15 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
   }
 
   // The loaded odd values stay as they were and are written out unchanged.
-  Spit("t.pin", cases[17].pin.value());
-  Spit("t.lin", cases[17].lin.value());
+  Spit("t.pin", oddPin);
+  Spit("t.lin", oddLin);
   Spit("t.det", det);
   LoadAll();
   EXPECT_EQ(bd.pin[1].p, 0x80);
   EXPECT_EQ(bd.lines[2].p, 255);
   WriteSchemeFiles();
-  EXPECT_EQ(Slurp("t.pin"), cases[17].pin.value());
-  EXPECT_EQ(Slurp("t.lin"), cases[17].lin.value());
+  EXPECT_EQ(Slurp("t.pin"), oddPin);
+  EXPECT_EQ(Slurp("t.lin"), oddLin);
   // And the long old comment came through as 42 characters.
   Spit("t.pin", pin);
   Spit("t.lin", lin);
