@@ -38,7 +38,8 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
   const std::string old = "старый формат", cur = "В текущем формате";
   std::string longRem = DetRec({0, 1, 2}, 21, "C5", 0);
   longRem[42] = static_cast<char>(255);  // the old record's length byte
-  const std::string oddPin = PinRec(1, 1, 9) + PinRec(2, 2, 0x80) + PinRec(3, 3, 255) + PinRec(0, 0, 0);
+  const std::string oddPin =
+      PinRec(1, 1, 9) + PinRec(2, 2, 0x80) + PinRec(3, 3, 255) + PinRec(0, 0, 0);
   const std::string oddLin =
       LineRec(0, 1, 1) + LineRec(1, 2, 3) + LineRec(2, 0, 255) + LineRec(0, 0, 0);
   const Maybe none;
@@ -184,7 +185,7 @@ TEST_F(Reliability, InvariantCheckFindsEachKindOfBrokenModel) {
       {"state bit 7 behind the list", [] { bd.PinSt[MaxPin] = 0x80; }},
       {"track to the pad end", [] { bd.lines[1].p2 = 3; }},
       {"detail pad behind the list", [] { bd.det[0].pin[2] = 7; }},
-      {"detail without terminator", [] { for (int j = 0; j <= MaxPinD; ++j) bd.det[0].pin[j] = 0; }},
+      {"detail without terminator", [] { for (uint16_t& e : bd.det[0].pin) e = 1; }},
       {"comment length 43", [] { bd.det[0].rem.len = 43; }},
   };
   for (const Broken& b : broken) {
@@ -224,11 +225,13 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
     EmptyModel();
     for (int i = 0; i < pads; ++i)
       ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i % 40) * 2.5f + dx,
-                                  static_cast<float>(i / 40) * 2.5f, static_cast<uint8_t>(1 + i % 8)}));
+                                  static_cast<float>(i / 40) * 2.5f,
+                                  static_cast<uint8_t>(1 + i % 8)}));
     for (int i = 0; i < tracks; ++i)
       ASSERT_TRUE(AddLine(TOnceLines{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
                                      static_cast<uint8_t>(2 << (i % 3))}));
-    for (int k = 0; k < dets; ++k) AddDet({static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1)}, rem);
+    for (int k = 0; k < dets; ++k)
+      AddDet({static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1)}, rem);
   };
   scheme(1190, 0, 990, 195, "old");
   WriteSchemeFiles();
@@ -271,7 +274,8 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       ++fired[kind.name];
       EXPECT_EQ(code, kind.code);
       EXPECT_EQ(state.find("neither"), std::string::npos) << state;
-      if (state != "old old old ") mixed.push_back(std::string(kind.name) + " #" + std::to_string(k) + ": " + state);
+      if (state != "old old old ")
+        mixed.push_back(std::string(kind.name) + " #" + std::to_string(k) + ": " + state);
       // Whatever is on disk loads.
       bd = BoardState{};
       SetName("t");

@@ -63,7 +63,7 @@ std::string Step(int g) {
 }
 
 struct Judged {
-  std::string fault;     // "" when the three files are whole and load
+  std::string fault;                      // "" when the three files are whole and load
   int pads = -1, tracks = -1, step = -1;  // the step each file comes from
 };
 
@@ -83,9 +83,12 @@ Judged Judge(const fs::path& dir) {
   Judged j;
   const std::string pin = ReadFile(dir / "k.pin"), lin = ReadFile(dir / "k.lin"),
                     det = ReadFile(dir / "k.det");
-  j.fault = Whole(pin, 9, [](const char* r) { return r[8] == 0; }, "k.pin") +
-            Whole(lin, 5, [](const char* r) { return r[4] == 0; }, "k.lin") +
-            Whole(det, 125, [](const char* r) { return r[0] == '\xFF' && r[1] == '\xFF'; }, "k.det");
+  j.fault = Whole(
+                pin, 9, [](const char* r) { return r[8] == 0; }, "k.pin") +
+            Whole(
+                lin, 5, [](const char* r) { return r[4] == 0; }, "k.lin") +
+            Whole(
+                det, 125, [](const char* r) { return r[0] == '\xFF' && r[1] == '\xFF'; }, "k.det");
   if (!j.fault.empty()) return j;
   // And the editor's own loader takes them.
   bd = BoardState{};
@@ -130,11 +133,12 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
     for (int g = step + 1; g <= std::min(step + 40, kMaxStep); ++g) script += Step(g);
     script += "quit\n";
     WriteFile(dir / "script.txt", script);
-    const pid_t pid =
-        Spawn(dir, KelmoBinary(), {"k"},
-              {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", (dir / "script.txt").string()},
-               {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-              dir / "stdout.txt");
+    const pid_t pid = Spawn(dir, KelmoBinary(), {"k"},
+                            {{"KELMO_HOST", "headless"},
+                             {"KELMO_SCRIPT", (dir / "script.txt").string()},
+                             {"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""}},
+                            dir / "stdout.txt");
     ASSERT_NE(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
     ::kill(pid, SIGKILL);
@@ -162,8 +166,8 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
     if (temps || isMixed) ++killedInSave;
     if (isMixed) {
       ++mixed;
-      std::printf("round %d: mixed set: pads of step %d, tracks of step %d, details of step %d\n", r,
-                  j.pads, j.tracks, j.step);
+      std::printf("round %d: mixed set: pads of step %d, tracks of step %d, details of step %d\n",
+                  r, j.pads, j.tracks, j.step);
       WriteBase(dir / "k");
       step = 0;
       ++resets;

@@ -49,7 +49,7 @@ struct Generator {
   bool prints = true;
   long events = 0;  // input events: moves, presses, releases, keys, typed characters, Shift
   long printed = 0, entries = 0, saves = 0;
-  long vtime = 0;   // virtual milliseconds of the script
+  long vtime = 0;  // virtual milliseconds of the script
 
   explicit Generator(uint32_t seed) : rng(seed) {}
   int Uni(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -102,11 +102,12 @@ struct Generator {
   }
 
   std::string RandomText(long& chars) {
-    static const std::vector<std::string> pool = {
-        "a", "Z", "7", " ", "-", "#", ".", "(", "R", "k", "Ж", "ы", "Ё", "№", "щ", "Ъ", "р", "D"};
+    static const std::vector<std::string> pool = {"a", "Z", "7", " ", "-", "#", ".", "(", "R",
+                                                  "k", "Ж", "ы", "Ё", "№", "щ", "Ъ", "р", "D"};
     chars = Uni(1, 50);
     std::string s;
-    for (long i = 0; i < chars; ++i) s += pool[static_cast<size_t>(Uni(0, static_cast<int>(pool.size()) - 1))];
+    for (long i = 0; i < chars; ++i)
+      s += pool[static_cast<size_t>(Uni(0, static_cast<int>(pool.size()) - 1))];
     return s;
   }
 
@@ -146,11 +147,13 @@ struct Generator {
       static const std::vector<std::string> commands = {
           "p", "1", "2", "3", "4", "5", "6", "7", "8", "Space", "l", "d", "r", "m", "s", "Del"};
       static const std::vector<std::string> others = {
-          "Enter", "Backspace", "Tab", "Left", "Right", "Up", "Down", "Home", "End", "PgUp",
-          "PgDn", "Ins", "F1", "F10", "KP5", "a", "z", "S", "P", "0", "9", "/", "KPEnter"};
+          "Enter", "Backspace", "Tab",  "Left", "Right", "Up",  "Down",   "Home",
+          "End",   "PgUp",      "PgDn", "Ins",  "F1",    "F10", "KP5",    "a",
+          "z",     "S",         "P",    "0",    "9",     "/",   "KPEnter"};
       const int k = Uni(0, 99);
       if (k < 70) {
-        const std::string& c = commands[static_cast<size_t>(Uni(0, static_cast<int>(commands.size()) - 1))];
+        const std::string& c =
+            commands[static_cast<size_t>(Uni(0, static_cast<int>(commands.size()) - 1))];
         if (c == "s") ++saves;
         Key(c);
       } else if (k < 82) {
@@ -295,12 +298,14 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
     // Each segment's script stays in the scratch directory, which a failure keeps.
     const fs::path script = dir / ("script-" + std::to_string(seg) + ".txt");
     WriteFile(script, g.segments[seg]);
-    const pid_t pid =
-        Spawn(dir, KelmoBinary(), {"demo"},
-              {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", script.string()},
-               {"KELMO_CHECK_INVARIANTS", "1"}, {"ASAN_OPTIONS", asan},
-               {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-              dir / "stdout.txt");
+    const pid_t pid = Spawn(dir, KelmoBinary(), {"demo"},
+                            {{"KELMO_HOST", "headless"},
+                             {"KELMO_SCRIPT", script.string()},
+                             {"KELMO_CHECK_INVARIANTS", "1"},
+                             {"ASAN_OPTIONS", asan},
+                             {"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""}},
+                            dir / "stdout.txt");
     ASSERT_NE(pid, 0);
     // Resident memory, sampled while it runs.
     std::vector<long> rss;
@@ -335,25 +340,28 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
       const auto warm = rss.begin() + static_cast<long>(rss.size() / 5);
       const auto half = warm + (rss.end() - warm) / 2;
       const long early = *std::max_element(warm, half), late = *std::max_element(half, rss.end());
-      EXPECT_LE(late, early + 8 * 1024) << "resident memory grew from " << early << " kB to "
-                                        << late << " kB";
+      EXPECT_LE(late, early + 8 * 1024)
+          << "resident memory grew from " << early << " kB to " << late << " kB";
       if (rssFirst < 0) rssFirst = *warm;
       rssEarly = std::max(rssEarly, early);
       rssLate = std::max(rssLate, late);
       samples += rss.size();
     }
   }
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double secs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(LoadSaved(dir, "demo"), "");
-  std::printf("session: %ld input events (seed %u) in %zu runs, %ld s of virtual time, %.1f s real; "
-              "%ld comment entries, %ld prints (%d of a board too large to print), %ld saves; "
-              "saved scheme: %d pads, %d tracks, %d details\n",
-              g.events, seed, g.segments.size(), g.vtime / 1000, secs, g.entries, g.printed,
-              tooLarge, g.saves, PinCount(), LineCount(), DetCount());
+  std::printf(
+      "session: %ld input events (seed %u) in %zu runs, %ld s of virtual time, %.1f s real; "
+      "%ld comment entries, %ld prints (%d of a board too large to print), %ld saves; "
+      "saved scheme: %d pads, %d tracks, %d details\n",
+      g.events, seed, g.segments.size(), g.vtime / 1000, secs, g.entries, g.printed, tooLarge,
+      g.saves, PinCount(), LineCount(), DetCount());
   if (samples > 0)
-    std::printf("resident memory: %ld kB after warm-up, %ld kB max in the first halves, %ld kB max "
-                "in the second halves (%zu samples)\n",
-                rssFirst, rssEarly, rssLate, samples);
+    std::printf(
+        "resident memory: %ld kB after warm-up, %ld kB max in the first halves, %ld kB max "
+        "in the second halves (%zu samples)\n",
+        rssFirst, rssEarly, rssLate, samples);
   if (!HasFailure()) fs::remove_all(dir);
 }
 

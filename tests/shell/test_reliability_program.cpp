@@ -26,6 +26,8 @@ namespace {
 const std::vector<Pad> kPads = {{10, 10, 1}, {12.5f, 10, 3}, {15, 10, 2}};
 const std::vector<Track> kTracks = {{0, 1, 2}, {1, 2, 2}};
 const std::vector<Detail> kDets = {{{0, 1}, "R1"}};
+const std::string kShutdown = "Quarlin: Shutdown. Message: ";
+const std::string kDiskFull = kShutdown + "I/O error: Disk write error. Maybe, no free space";
 
 std::string Raw(const std::vector<uint16_t>& words, int entries, const std::string& rem) {
   std::string s;
@@ -114,7 +116,8 @@ class Reliability : public ::testing::Test {
     const std::string block(4096, 'x');
     off_t size = 0;
     while (::write(fd, block.data(), block.size()) > 0) size += static_cast<off_t>(block.size());
-    ASSERT_EQ(::ftruncate(fd, size > static_cast<off_t>(leave) ? size - static_cast<off_t>(leave) : 0), 0);
+    const off_t keep = size > static_cast<off_t>(leave) ? size - static_cast<off_t>(leave) : 0;
+    ASSERT_EQ(::ftruncate(fd, keep), 0);
     ::close(fd);
   }
 };
@@ -203,9 +206,7 @@ TEST_F(Reliability, SaveOntoAFullDiskEndsWithTheWriteErrorAndKeepsTheOldFiles) {
   const RunResult r = RunScript(dir, {"full/t"}, EditThen("key s"), 60);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.code, 101) << r.out;
-  EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: I/O error: Disk write error. Maybe, no free space"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
   EXPECT_EQ(Files(dir / "full" / "t"), before);
   EXPECT_TRUE(Strays(dir / "full").empty()) << "temporaries left behind";
 }
@@ -218,7 +219,7 @@ TEST_F(Reliability, SaveIntoAReadOnlyDirectoryEndsWithWriteProtectedAndKeepsTheO
   const RunResult r = RunScript(dir, {"ro/t"}, EditThen("key s"), 60);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.code, 150) << r.out;
-  EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: Crytical system error: Disk is write protected"),
+  EXPECT_NE(r.out.find(kShutdown + "Crytical system error: Disk is write protected"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(Files(dir / "ro" / "t"), before);
@@ -277,17 +278,17 @@ TEST_F(Reliability, PrintOntoAFullDiskEndsWithTheWriteErrorAndLeavesTheScheme) {
   const std::vector<std::string> before = Files(d / "t");
   RunResult r;
   const pid_t pid = Spawn(d, KelmoBinary(), {"t"},
-                          {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", (d / "script.txt").string()},
-                           {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                          {{"KELMO_HOST", "headless"},
+                           {"KELMO_SCRIPT", (d / "script.txt").string()},
+                           {"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""}},
                           dir / "stdout.txt");  // outside the full file system
   ASSERT_NE(pid, 0);
   r.code = WaitExit(pid, 60, &r.timedOut);
   r.out = ReadFile(dir / "stdout.txt");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.code, 101) << r.out;
-  EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: I/O error: Disk write error. Maybe, no free space"),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
   EXPECT_EQ(Files(d / "t"), before);
   EXPECT_NE(ReadFile(d / "Quarlin.log").find("Disk write error"), std::string::npos);
 }
