@@ -32,7 +32,19 @@ void charout(uint8_t c) {
     SetColor(GetMaxColor() + 48 - c);
   } else if (c == 0xFF) {
     ql.cl = true;
-  } else {
+  } else if (static_cast<long>(ql.XCoordIntroFont) + XSizeIntroFont <= 32767 &&
+             static_cast<long>(ql.YCoordIntroFont) + YSizeIntroFont <= 32767) {
+    // The cell as one image block: the same pixels, each set once, as PutPixel would set them.
+    constexpr int w = XSizeIntroFont + 1, h = YSizeIntroFont + 1;
+    uint8_t img[4 + w * h] = {w, 0, h, 0};
+    const auto fg = static_cast<uint8_t>(GetColor() & GetMaxColor());
+    for (int r = 0; r < h; ++r) {
+      const uint8_t bits = ql.FontArray[c][r];
+      for (int k = 0; k < w; ++k) img[4 + r * w + k] = (bits >> (7 - k)) & 1 ? fg : 0;
+    }
+    PutImage(ql.XCoordIntroFont, ql.YCoordIntroFont, img, CopyPut);
+    ql.XCoordIntroFont = ToWord(static_cast<long>(ql.XCoordIntroFont) + 8);
+  } else {  // a cell at the edge of the 16-bit range: the range check ends the program there
     const int fg = GetColor();
     const long x0 = ql.XCoordIntroFont, y0 = ql.YCoordIntroFont;
     for (int r = 0; r <= YSizeIntroFont; ++r) {

@@ -29,6 +29,7 @@
 
 #include "board/board.h"
 #include "platform/graph.h"
+#include "platform/machine.h"
 #include "quarlin/quarlin.h"
 
 ViewState vw;
@@ -382,6 +383,19 @@ LD VirtY(float y) {
 }
 LD RadiusPx(LD r) { return RoundHalfEven(r * static_cast<LD>(vw.PixPerMMX)); }
 
+// True when nothing of the box spanned by two transformed points, widened by kMargin pixels (more
+// than any line, pad or frame reaches beyond its points), can fall inside the work rectangle's
+// viewport: drawing there would not set a pixel. Only while the graphics are open and the work
+// rectangle is a valid viewport, so that the drawing's other effects are the same without it.
+bool CullOutside(LD x1, LD y1, LD x2, LD y2) {
+  if (!graph.open || !VideoIsOpen() || vw.x2work < x1work || vw.y2work < y1work ||
+      vw.x2work > GetMaxX() || vw.y2work > GetMaxY())
+    return false;
+  const LD m = kMargin, w = ViewW(), h = ViewH();
+  return (x1 < -m && x2 < -m) || (x1 > w + m && x2 > w + m) || (y1 < -m && y2 < -m) ||
+         (y1 > h + m && y2 > h + m);
+}
+
 int ClampInt(LD v) {
   if (!(v >= -kClamp)) return -kClamp;  // also NaN
   if (v > kClamp) return kClamp;
@@ -445,8 +459,13 @@ void LineWL(long double x1, long double y1, long double x2, long double y2) {
 }
 
 void Line1(float x1, float y1, float x2, float y2) {
+  const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
+  if (CullOutside(a, b, c, d)) {
+    ViewportAll();  // the state drawing would have left: whole screen, current position (0, 0)
+    return;
+  }
   CoordTest();
-  LineWL(VirtX(x1), VirtY(y1), VirtX(x2), VirtY(y2));
+  LineWL(a, b, c, d);
   ViewportAll();
 }
 

@@ -51,6 +51,33 @@ TEST_F(TextTest, GlyphPaintsItsWholeCellAndAdvances) {
   EXPECT_EQ(ql.YCoordIntroFont, 20);
 }
 
+TEST_F(TextTest, CellsAreCutAtTheViewportAndEndAtTheRangeLimit) {
+  Paint(0, 0, 300, 300, 7);
+  SetViewPort(50, 50, 103, 200, ClipOn);
+  SetColor(100);
+  TextOutIntroFontXY(40, 0, "BB");  // the second cell reaches past the viewport's right edge
+  SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn);
+  EXPECT_EQ(GetPixel(90, 50), 100);
+  EXPECT_EQ(GetPixel(91, 50), 0);
+  EXPECT_EQ(GetPixel(98, 50), 100) << "the second cell's first column";
+  EXPECT_EQ(GetPixel(103, 50), 0);
+  EXPECT_EQ(GetPixel(104, 50), 7) << "cut at the viewport";
+  EXPECT_EQ(GetPixel(105, 65), 7) << "the bottom row's last pixel is cut off";
+  EXPECT_EQ(ql.XCoordIntroFont, 56);
+  // The last column of a cell must stay within 16 bits.
+  ql.XCoordIntroFont = 32760;
+  ql.YCoordIntroFont = 0;
+  charout('B');
+  EXPECT_EQ(ql.XCoordIntroFont, 32768);
+  ql.XCoordIntroFont = 32761;
+  try {
+    charout('B');
+    ADD_FAILURE() << "a cell beyond column 32767 must fail the range test";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code, 201);
+  }
+}
+
 TEST_F(TextTest, ColourEscapeBackspaceAndEscapeAcrossStrings) {
   SetColor(1);
   TextOutIntroFontXY(100, 50, Esc('2') + "B");

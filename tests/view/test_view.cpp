@@ -311,6 +311,43 @@ TEST_F(ViewScreen, FarSegmentsMatchTheUnclippedDrawing) {
   SetLineStyle(SolidLn, 0, NormWidth);
 }
 
+// A segment just outside the work rectangle still reaches into it with its width; one wholly
+// outside leaves the screen as it was and the state as drawing leaves it.
+TEST_F(ViewScreen, SegmentsOutsideTheFrameDrawOnlyWhatReachesIn) {
+  SetScale(1, 1);
+  const int w = W - 40, h = H - 40;  // the viewport's far edges, relative
+  SetColor(M - 2);
+  int reaching = 0;
+  for (int thick : {1, 2, 3})
+    for (int d : {1, 2, 3, 4, 40})
+      for (int side = 0; side < 4; ++side) {
+        const float o = static_cast<float>(d);
+        const float seg[4][4] = {{-o, 30, -o, 90}, {w + o, 30, w + o, 90},
+                                 {30, -o, 250, -o - 7}, {30, h + o, 250, h + o + 7}};
+        const float* s = seg[side];
+        SetLineStyle(CenterLn, 0, thick);
+        Paint(0);
+        CoordTest();
+        lineW(static_cast<int>(s[0]), static_cast<int>(s[1]), static_cast<int>(s[2]),
+              static_cast<int>(s[3]));
+        ViewportAll();
+        const Screen want = Snap();
+        const int drawn = Diff(want, Screen(want.size(), 0));
+        reaching += drawn > 0;
+        if (d == 40) {
+          EXPECT_EQ(drawn, 0);
+        }
+        Paint(0);
+        MoveTo(5, 5);
+        Line1(s[0], s[1], s[2], s[3]);
+        EXPECT_EQ(Diff(Snap(), want), 0) << "thickness " << thick << " at " << d << " side " << side;
+        EXPECT_EQ(GetX(), 0);
+        ExpectWholeViewport();
+      }
+  EXPECT_GE(reaching, 10) << "the thick ones 1 to 3 pixels out reach in";
+  SetLineStyle(SolidLn, 0, NormWidth);
+}
+
 // Beyond 2^30 pixels the segments are clipped. Axis-parallel and diagonal ones keep every pixel
 // and the phase of their pattern: they equal short segments starting a multiple of 16 pixels
 // from the original ends. A segment of any other slope stays within a pixel of the true line.
