@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_scheme.h"
 #include "platform/graph.h"
@@ -51,5 +52,30 @@ void WorkRectFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(WorkRectFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// One flood of a fill point whose outline leaks (the usual case of a side-1 outline, dashed): the
+// whole work rectangle of the full scheme at 2.5 pixels per mm, bounded only by side-1 pixels.
+void FloodLeaking(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(kb::kFull);
+  SetScale(2.5f, 2.5f);
+  OutScreen();
+  const std::vector<uint8_t> picture(VideoMemory(), VideoMemory() + kVideoW * kVideoH);
+  const int M = GetMaxColor();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(VideoMemory(), picture.data(), picture.size());
+    state.ResumeTiming();
+    CoordTest();
+    SetFillStyle(HatchFill, M >> 1);
+    FloodFill(3, 3, M - 3);
+    ViewportAll();
+  }
+}
+BENCHMARK(FloodLeaking)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/graph.h"
 #include "platform/machine.h"
 
@@ -577,8 +581,61 @@ void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
 }
 
 // The region 4-connected to the seed whose pixels are not the border colour, inside the clip box,
-// is found first (marked in a mask, as spans) and painted afterwards, so the fill pattern can never
-// feed back into the search.
+// is found first and painted afterwards, so the fill pattern can never feed back into the search.
+// The search works on bit rows: per row of the clip box a bit for each pixel that is open (not the
+// border colour and not reached yet), built when the search first touches the row. A run is found
+// and closed 64 pixels at a time, and the open stretches of the rows above and below it become the
+// next seeds.
+namespace {
+
+struct FloodRows {
+  i64 x0 = 0, y0 = 0, w = 0, h = 0;
+  size_t words = 0;
+  std::vector<uint64_t> bits;  // h rows of `words` words, bit b of word k = column x0 + 64 k + b
+  std::vector<uint8_t> built;
+
+  uint64_t* Row(i64 r) { return bits.data() + static_cast<size_t>(r) * words; }
+
+  // Row r's open bits from the frame: 1 where the pixel is not the border colour.
+  void Build(const uint8_t* fb, uint8_t bc, i64 r) {
+    built[static_cast<size_t>(r)] = 1;
+    const uint8_t* p = fb + (y0 + r) * kVideoW + x0;
+    uint64_t* row = Row(r);
+    for (size_t k = 0; k < words; ++k) {
+      const i64 n = std::min<i64>(64, w - static_cast<i64>(k) * 64);
+      uint64_t m = 0;
+      const uint8_t* q = p + k * 64;
+      if (n == 64) {
+#if defined(__SSE2__)
+        const __m128i border = _mm_set1_epi8(static_cast<char>(bc));
+        for (int b = 0; b < 64; b += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + b));
+          const auto eq = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, border)));
+          m |= static_cast<uint64_t>(~eq & 0xFFFFu) << b;
+        }
+#else
+        for (int b = 0; b < 64; b += 8) {
+          uint64_t v;
+          std::memcpy(&v, q + b, 8);
+          // bytes equal to the border become 0x80 in e, then one bit each
+          const uint64_t x = v ^ (0x0101010101010101ull * bc);
+          const uint64_t e = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+          const uint64_t packed = ((e >> 7) * 0x0102040810204080ull) >> 56;
+          m |= (~packed & 0xFFull) << b;
+        }
+#endif
+      } else {
+        for (i64 b = 0; b < n; ++b) m |= static_cast<uint64_t>(q[b] != bc) << b;
+      }
+      row[k] = m;
+    }
+  }
+};
+
+FloodRows fr;  // kept between calls: no allocation per fill
+
+}  // namespace
+
 void FloodFill(int x, int y, int border) {
   if (!graph_internal::Drawable()) return;
   const ClipBox c = graph_internal::Clip();
@@ -588,40 +645,60 @@ void FloodFill(int x, int y, int border) {
   const auto bc = static_cast<uint8_t>(border);
   if (fb[sy * kVideoW + sx] == bc) return;
 
-  static std::vector<uint8_t> mark(static_cast<size_t>(kVideoW) * kVideoH, 0);
+  fr.x0 = c.x1, fr.y0 = c.y1, fr.w = c.x2 - c.x1 + 1, fr.h = c.y2 - c.y1 + 1;
+  fr.words = static_cast<size_t>((fr.w + 63) / 64);
+  fr.bits.resize(fr.words * static_cast<size_t>(fr.h));
+  fr.built.assign(static_cast<size_t>(fr.h), 0);
   struct Run {
-    i64 y, xa, xb;
+    i64 y, xa, xb;  // absolute
   };
-  static std::vector<Run> runs;  // kept between calls: no allocation per fill
-  static std::vector<std::pair<i64, i64>> seeds;
+  static std::vector<Run> runs;
+  static std::vector<std::pair<i64, i64>> seeds;  // column and row, relative to the clip box
   runs.clear();
-  seeds.assign(1, {sx, sy});
-  auto open = [&](i64 o) { return fb[o] != bc && mark[static_cast<size_t>(o)] == 0; };
+  seeds.assign(1, {sx - fr.x0, sy - fr.y0});
+  fr.Build(fb, bc, sy - fr.y0);
+  const i64 lastWord = static_cast<i64>(fr.words) - 1;
   while (!seeds.empty()) {
     const auto [px, py] = seeds.back();
     seeds.pop_back();
-    const i64 row = py * kVideoW;
-    if (!open(row + px)) continue;
-    i64 xa = px, xb = px;
-    while (xa > c.x1 && open(row + xa - 1)) --xa;
-    while (xb < c.x2 && open(row + xb + 1)) ++xb;
-    std::memset(&mark[static_cast<size_t>(row + xa)], 1, static_cast<size_t>(xb - xa + 1));
-    runs.push_back(Run{py, xa, xb});
+    uint64_t* row = fr.Row(py);
+    if (((row[px >> 6] >> (px & 63)) & 1) == 0) continue;
+    // Right end: the last open bit of the stretch from px on.
+    i64 k = px >> 6;
+    uint64_t closed = ~row[k] & (~0ull << (px & 63));
+    while (closed == 0 && k < lastWord) closed = ~row[++k];
+    const i64 xb = closed == 0 ? fr.w - 1 : std::min(fr.w - 1, k * 64 + __builtin_ctzll(closed) - 1);
+    // Left end.
+    k = px >> 6;
+    closed = ~row[k] & (~0ull >> (63 - (px & 63)));
+    while (closed == 0 && k > 0) closed = ~row[--k];
+    const i64 xa = closed == 0 ? 0 : k * 64 + 63 - __builtin_clzll(closed) + 1;
+    // Close the run.
+    for (i64 q = xa >> 6; q <= xb >> 6; ++q) {
+      const uint64_t lo = q == xa >> 6 ? ~0ull << (xa & 63) : ~0ull;
+      const uint64_t hi = q == xb >> 6 ? ~0ull >> (63 - (xb & 63)) : ~0ull;
+      row[q] &= ~(lo & hi);
+    }
+    runs.push_back(Run{fr.y0 + py, fr.x0 + xa, fr.x0 + xb});
+    // Every open stretch of the rows above and below within xa .. xb gives a seed (one that
+    // goes on into the next word gives a second seed there, closed by then).
     for (const i64 ny : {py - 1, py + 1}) {
-      if (ny < c.y1 || ny > c.y2) continue;
-      const i64 nrow = ny * kVideoW;
-      for (i64 xx = xa; xx <= xb; ++xx) {
-        if (!open(nrow + xx)) continue;
-        seeds.emplace_back(xx, ny);
-        while (xx < xb && open(nrow + xx + 1)) ++xx;
+      if (ny < 0 || ny >= fr.h) continue;
+      if (!fr.built[static_cast<size_t>(ny)]) fr.Build(fb, bc, ny);
+      const uint64_t* nrow = fr.Row(ny);
+      for (i64 q = xa >> 6; q <= xb >> 6; ++q) {
+        const uint64_t lo = q == xa >> 6 ? ~0ull << (xa & 63) : ~0ull;
+        const uint64_t hi = q == xb >> 6 ? ~0ull >> (63 - (xb & 63)) : ~0ull;
+        uint64_t m = nrow[q] & lo & hi;
+        while (m != 0) {
+          seeds.emplace_back(q * 64 + __builtin_ctzll(m), ny);
+          m &= m + (m & (~m + 1));  // drop the lowest stretch of ones
+        }
       }
     }
   }
   const uint8_t* pat = FillPattern();
   const auto col = static_cast<uint8_t>(graph.fill.Color);
-  for (const Run& s : runs) {
-    FillSpan(fb, pat, col, s.y, s.xa, s.xb);
-    std::memset(&mark[static_cast<size_t>(s.y * kVideoW + s.xa)], 0, static_cast<size_t>(s.xb - s.xa + 1));
-  }
+  for (const Run& s : runs) FillSpan(fb, pat, col, s.y, s.xa, s.xb);
   VideoTouch();
 }

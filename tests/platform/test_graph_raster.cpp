@@ -269,6 +269,52 @@ TEST_F(GraphTest, FloodFillIsFourConnected) {
       ASSERT_EQ(Px(x, y), x == y ? 5 : x > y ? 7 : 0) << x << "," << y;
 }
 
+// Against a plain pixel-by-pixel search: random border pixels near the density at which regions
+// turn into mazes, in viewports of widths around the 64-pixel words, seeds anywhere.
+TEST_F(GraphTest, FloodFillMatchesAPixelByPixelSearch) {
+  uint32_t s = 7;
+  auto rnd = [&s](uint32_t n) {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) % n;
+  };
+  const uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
+  const struct {
+    int x1, w, y1, h, density;  // border pixels per 100
+  } views[] = {{0, kVideoW, 0, kVideoH, 38}, {40, 834, 40, 578, 40}, {3, 1, 5, 200, 30},
+               {64, 63, 10, 90, 35},         {1, 64, 300, 40, 42},   {700, 65, 2, 130, 45},
+               {900, 124, 600, 168, 20},     {130, 129, 0, 1, 10}};
+  for (const auto& v : views) {
+    for (int i = 0; i < kVideoW * kVideoH; ++i)
+      VideoMemory()[i] = rnd(100) < static_cast<uint32_t>(v.density) ? 5 : static_cast<uint8_t>(rnd(4) * 60);
+    SetViewPort(v.x1, v.y1, v.x1 + v.w - 1, v.y1 + v.h - 1, ClipOn);
+    for (int k = 0; k < 3; ++k) {
+      const int sx = static_cast<int>(rnd(static_cast<uint32_t>(v.w))), sy = static_cast<int>(rnd(static_cast<uint32_t>(v.h)));
+      std::vector<uint8_t> want = Screen();
+      if (Px(v.x1 + sx, v.y1 + sy) != 5) {
+        std::vector<uint8_t> seen(want.size(), 0);
+        std::vector<std::pair<int, int>> todo{{v.x1 + sx, v.y1 + sy}};
+        seen[(v.y1 + sy) * kVideoW + v.x1 + sx] = 1;
+        while (!todo.empty()) {
+          const auto [x, y] = todo.back();
+          todo.pop_back();
+          want[y * kVideoW + x] = (hatch[y & 7] >> (7 - (x & 7)) & 1) ? 200 : 0;
+          const std::pair<int, int> next[4] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+          for (const auto& [nx, ny] : next) {
+            if (nx < v.x1 || nx >= v.x1 + v.w || ny < v.y1 || ny >= v.y1 + v.h) continue;
+            const int o = ny * kVideoW + nx;
+            if (seen[o] || Px(nx, ny) == 5) continue;
+            seen[o] = 1;
+            todo.emplace_back(nx, ny);
+          }
+        }
+      }
+      SetFillStyle(HatchFill, 200);
+      FloodFill(sx, sy, 5);
+      ASSERT_TRUE(Screen() == want) << "viewport at " << v.x1 << "," << v.y1 << " seed " << sx << "," << sy;
+    }
+  }
+}
+
 // The midpoint circle, walked octant by octant.
 std::set<std::pair<i64, i64>> MidpointCircle(i64 cx, i64 cy, i64 r) {
   std::set<std::pair<i64, i64>> s;
