@@ -12,6 +12,7 @@
 // begin with FFFFh, but the records before it then list comment bytes as pad numbers. When the
 // old-layout read finds a fault too, the file is rejected with both faults named.
 // A comment length above 42 is read as 42. Pad kinds and track codes are not checked.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <bit>
@@ -245,7 +246,10 @@ void WriteSchemeFiles() {
   }
 
   // All three are written and flushed under temporary names before the first one replaces its old
-  // file, so the old files stay whole on any failure up to then, and the renames follow each other.
+  // file, so the old files stay whole on any failure up to then. The old files are then kept
+  // under a second name (a hard link) while the new ones are renamed over them: a failure among
+  // the renames puts the old ones back, and the renames, which no longer free the old files'
+  // blocks, follow each other closely.
   const std::string names[3] = {PinFileName(), LinFileName(), DetFileName()};
   DosFile f[3];
   int code = 0;
@@ -257,9 +261,42 @@ void WriteSchemeFiles() {
   for (int k = 0; k < 3 && code == 0 && sync; ++k) {
     if (::fsync(f[k].fd) != 0 && errno != EINVAL && errno != EROFS) code = rtDiskWrite;
   }
-  for (int k = 0; k < 3 && code == 0; ++k) code = FCommit(f[k], sync && k == 2);
+  std::string keep[3];
+  bool existed[3] = {}, kept[3] = {};
+  for (int k = 0; k < 3 && code == 0; ++k) {
+    keep[k] = names[k] + ".old~";
+    existed[k] = ::access(names[k].c_str(), F_OK) == 0;
+    if (!existed[k]) continue;
+    (void)::unlink(keep[k].c_str());
+    kept[k] = ::link(names[k].c_str(), keep[k].c_str()) == 0;
+  }
+  int committed = 0;
+  while (committed < 3 && code == 0) {
+    code = FCommit(f[committed], false);
+    if (code == 0) ++committed;
+  }
   if (code != 0) {
     for (DosFile& x : f) FAbandon(x);
-    Halt(code);
+    for (int k = 0; k < committed; ++k) {
+      if (kept[k]) {
+        (void)::rename(keep[k].c_str(), names[k].c_str());
+        kept[k] = false;
+      } else if (!existed[k]) {
+        (void)::unlink(names[k].c_str());  // there was no old file
+      }
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    if (kept[k]) (void)::unlink(keep[k].c_str());
+  if (code != 0) Halt(code);
+  if (sync) {
+    const size_t slash = names[0].rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : names[0].substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      (void)::fsync(fd);
+      ::close(fd);
+    }
   }
 }
