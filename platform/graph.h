@@ -125,6 +125,10 @@ void Line(int x1, int y1, int x2, int y2);
 void LineTo(int x, int y);
 void LineRel(int dx, int dy);
 void Rectangle(int x1, int y1, int x2, int y2);
+// n vertical lines at the columns xs[0..n-1], each from row y1 to row y2: what n calls of
+// Line(xs[i], y1, xs[i], y2) draw, in that order. Solid lines of width 1 in CopyPut mode are set
+// row by row (a grid), any other kind line by line.
+void VerticalLines(const int* xs, int n, int y1, int y2);
 void Circle(int x, int y, unsigned r);
 void Arc(int x, int y, int startAngle, int endAngle, unsigned r);
 

@@ -456,6 +456,29 @@ void SectorRow(const Sector& sec, i64 m, i64 w, F&& span) {
 
 void Line(int x1, int y1, int x2, int y2) { LineVp(x1, y1, x2, y2); }
 
+void VerticalLines(const int* xs, int n, int y1, int y2) {
+  if (n <= 0 || !graph_internal::Drawable()) return;
+  if (graph.line.Thickness != NormWidth || graph.writeMode != CopyPut || StylePattern() != 0xFFFF) {
+    for (int i = 0; i < n; ++i) LineVp(xs[i], y1, xs[i], y2);
+    return;
+  }
+  const ClipBox c = graph_internal::Clip();
+  const i64 ya = std::max(c.y1, AbsY(std::min(y1, y2))), yb = std::min(c.y2, AbsY(std::max(y1, y2)));
+  static std::vector<i64> cols;  // kept between calls: no allocation per grid
+  cols.clear();
+  for (int i = 0; i < n; ++i) {
+    const i64 x = AbsX(xs[i]);
+    if (x >= c.x1 && x <= c.x2) cols.push_back(x);
+  }
+  uint8_t* fb = graph_internal::Frame();
+  const auto col = static_cast<uint8_t>(graph.color);
+  for (i64 y = ya; y <= yb && !cols.empty(); ++y) {
+    uint8_t* row = fb + y * kVideoW;
+    for (const i64 x : cols) row[x] = col;
+  }
+  VideoTouch();
+}
+
 void LineTo(int x, int y) {
   LineVp(graph.cpX, graph.cpY, x, y);
   graph.cpX = x, graph.cpY = y;
@@ -527,8 +550,13 @@ void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
   uint8_t* fb = graph_internal::Frame();
   const uint8_t* pat = FillPattern();
   const auto fcol = static_cast<uint8_t>(graph.fill.Color);
-  const Rows* table = TabledRows(rr);
   const auto col = static_cast<uint8_t>(graph.color);
+  if (rr == 0 && sec.full && graph.line.Thickness == NormWidth) {
+    // A dot: the one pixel of the fill, then of the outline over it.
+    if (ya <= yb && cx >= c.x1 && cx <= c.x2) fb[cy * kVideoW + cx] = col;
+    return VideoTouch();
+  }
+  const Rows* table = TabledRows(rr);
   if (sec.full && table && graph.line.Thickness == NormWidth) {
     // The common pad: per row the outline's two ends in the drawing colour, the fill between;
     // a solid fill in the drawing colour is one span a row.

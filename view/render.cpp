@@ -11,6 +11,7 @@
 // never draws more lines than the budget plus the rectangle's width (height).
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "platform/graph.h"
@@ -35,8 +36,10 @@ void GridFamily(bool vertical, float maxX, float maxY) {
   // the two ends of every line across the family
   const LD a0 = vertical ? ph2virtYL(vw.TopY) : ph2virtXL(vw.TopX);
   const LD a1 = vertical ? ph2virtYL(maxY) : ph2virtXL(maxX);
+  static std::vector<LD> columns;  // a vertical family is drawn in one call at the end
+  columns.clear();
   auto draw = [&](LD c) {
-    if (vertical) LineWL(c, a0, c, a1);
+    if (vertical) columns.push_back(c);
     else LineWL(a0, c, a1, c);
   };
   CoordTest();
@@ -65,6 +68,7 @@ void GridFamily(bool vertical, float maxX, float maxY) {
     }
     for (LD c = last + 1; c <= cLast; ++c) draw(c);
   }
+  if (vertical) VerticalLinesWL(columns.data(), static_cast<int>(columns.size()), a0, a1);
   ViewportAll();
 }
 

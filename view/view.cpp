@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "board/board.h"
 #include "platform/graph.h"
@@ -458,6 +459,32 @@ void LineWL(long double x1, long double y1, long double x2, long double y2) {
     FarLineW<Big>(x1, y1, x2, y2);
 }
 
+// Runs of exact, nearby columns go to the graphics layer's VerticalLines in one call when lineW's
+// vertical segment is a single line there (width 1, CopyPut): the same lines, drawn row by row.
+void VerticalLinesWL(const long double* xs, int n, long double y1, long double y2) {
+  LineSettingsType ls;
+  GetLineSettings(ls);
+  if (ls.Thickness != NormWidth || graph.writeMode != CopyPut || !Small(y1) || !Small(y2)) {
+    for (int i = 0; i < n; ++i) LineWL(xs[i], y1, xs[i], y2);
+    return;
+  }
+  static std::vector<int> run;
+  run.clear();
+  auto flush = [&] {
+    VerticalLines(run.data(), static_cast<int>(run.size()), IntOf(y1), IntOf(y2));
+    run.clear();
+  };
+  for (int i = 0; i < n; ++i) {
+    if (Small(xs[i])) {
+      run.push_back(IntOf(xs[i]));
+    } else {
+      flush();
+      LineWL(xs[i], y1, xs[i], y2);
+    }
+  }
+  flush();
+}
+
 void Line1(float x1, float y1, float x2, float y2) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
   if (CullOutside(a, b, c, d)) {
@@ -469,48 +496,60 @@ void Line1(float x1, float y1, float x2, float y2) {
   ViewportAll();
 }
 
+// A pad, frame or fill point that CullOutside puts wholly off the work rectangle makes the same
+// changes of the drawing state as one drawn, and sets no pixel.
 void Circle1(float x, float y, float r, bool Fill) {
-  const LD px = VirtX(x), py = VirtY(y);
-  CoordTest();
+  const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(0.2L);
+  const LD rm = Fill ? ro : fmaxl(ro, rh);
+  const bool off = CullOutside(px - rm, py - rm, px + rm, py + rm);
+  if (!off) CoordTest();
   const int c = GetColor();
   SetFillStyle(SolidFill, c);
   SetColor(c);
-  Disc(px, py, RadiusPx(r));
+  if (!off) Disc(px, py, ro);
   if (!Fill) {
     SetFillStyle(SolidFill, 0);
     SetColor(0);
-    Disc(px, py, RadiusPx(0.2L));
+    if (!off) Disc(px, py, rh);
   }
   ViewportAll();
 }
 
 void BarPin(float x, float y, float s) {
-  CoordTest();
-  SetFillStyle(SolidFill, GetColor());
   const float xl = static_cast<float>(static_cast<LD>(x) - s);
   const float yt = static_cast<float>(static_cast<LD>(y) - s);
   const float xr = static_cast<float>(static_cast<LD>(x) + s);
   const float yb = static_cast<float>(static_cast<LD>(y) + s);
-  Box(VirtX(xl), VirtY(yt), VirtX(xr), VirtY(yb), true);
+  const LD l = VirtX(xl), t = VirtY(yt), r = VirtX(xr), b = VirtY(yb);
+  const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(0.2L);
+  const bool off = CullOutside(fminl(fminl(l, r), cx - rh), fminl(fminl(t, b), cy - rh),
+                               fmaxl(fmaxl(l, r), cx + rh), fmaxl(fmaxl(t, b), cy + rh));
+  if (!off) CoordTest();
+  SetFillStyle(SolidFill, GetColor());
+  if (!off) Box(l, t, r, b, true);
   SetFillStyle(SolidFill, 0);
-  Disc(VirtX(x), VirtY(y), RadiusPx(0.2L));
+  if (!off) Disc(cx, cy, rh);
   ViewportAll();
 }
 
 void BarDet(float x1, float y1, float x2, float y2, bool mode) {
-  CoordTest();
-  Box(VirtX(x1), VirtY(y1), VirtX(x2), VirtY(y2), mode && vw.DetFill);
+  const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
+  if (!CullOutside(fminl(a, c), fminl(b, d), fmaxl(a, c), fmaxl(b, d))) {
+    CoordTest();
+    Box(a, b, c, d, mode && vw.DetFill);
+  }
   ViewportAll();
 }
 
 void FloodPixel(float x, float y, uint8_t c) {
   const LD a = VirtX(x), b = VirtY(y);
   const bool near = Small(a) && Small(b);  // beyond: outside the viewport, nothing to paint
-  CoordTest();
+  const bool off = CullOutside(a, b, a, b);  // the seed and its circle off the work rectangle
+  if (!off) CoordTest();
   SetFillStyle(HatchFill, GetMaxColor() >> 1);
-  if (vw.DetFill && near) FloodFill(IntOf(a), IntOf(b), c);
+  if (vw.DetFill && near && !off) FloodFill(IntOf(a), IntOf(b), c);
   SetColor(c);
-  if (near) Circle(IntOf(a), IntOf(b), 5);
+  if (near && !off) Circle(IntOf(a), IntOf(b), 5);
   ViewportAll();
 }
 

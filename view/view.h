@@ -44,6 +44,8 @@ void ViewportAll();  // the viewport back to the whole screen, clipping on
 // rectangle's): plain lineW when all lie within +-2^30, else culled and clipped (see the .cpp).
 void LineWL(long double x1, long double y1, long double x2, long double y2);
 void lineW(int x1, int y1, int x2, int y2);
+// LineWL(xs[i], y1, xs[i], y2) for i = 0 .. n-1, in that order (a family of grid lines).
+void VerticalLinesWL(const long double* xs, int n, long double y1, long double y2);
 void Line1(float x1, float y1, float x2, float y2);
 void Circle1(float x, float y, float r, bool Fill);
 void BarPin(float x, float y, float s);
@@ -62,6 +64,9 @@ void Ramka(int x1, int y1, int x2, int y2);
 // Print the scheme into the open job file (see the .cpp); PrintJob is the Print button's command:
 // "lp.prn" in the current directory with both sides shown, "kelmo.tmp" as the row store.
 void PrintJob();
+// Whether the scheme fits a print job (at most 32767 dots along each axis); PrintJob refuses a
+// larger one with a message, writing nothing.
+bool PrintFits();
 struct DosFile;
 // Writes the scheme as a raster job into `lst`, which is open for writing: header, one raster row
 // transfer per dot row, end of raster graphics (no form feed). Both sides are printed as far as

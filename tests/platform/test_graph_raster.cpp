@@ -269,6 +269,38 @@ TEST_F(GraphTest, FloodFillIsFourConnected) {
       ASSERT_EQ(Px(x, y), x == y ? 5 : x > y ? 7 : 0) << x << "," << y;
 }
 
+// A family of vertical lines in one call: the same pixels as the lines one by one, in every line
+// style, thickness and write mode, clipped alike, with columns repeated, unordered and far off.
+TEST_F(GraphTest, VerticalLinesAreTheLinesOneByOne) {
+  const int xs[] = {5, 300, 7, 7, -3, 1500, 640, 2000000000, 0, 41};
+  const struct {
+    int style, thick, mode, vx1, vy1, vx2, vy2, y1, y2;
+  } cases[] = {{SolidLn, NormWidth, CopyPut, 0, 0, 1023, 767, 10, 700},
+               {SolidLn, NormWidth, CopyPut, 40, 40, 873, 617, -5, 600},
+               {SolidLn, NormWidth, CopyPut, 40, 40, 873, 617, 577, 0},
+               {SolidLn, NormWidth, CopyPut, 40, 40, 873, 617, 800, 900},
+               {SolidLn, NormWidth, XORPut, 40, 40, 873, 617, 0, 577},
+               {DottedLn, NormWidth, CopyPut, 40, 40, 873, 617, 3, 500},
+               {SolidLn, ThickWidth, CopyPut, 40, 40, 873, 617, 0, 577},
+               {DashedLn, 2, XORPut, 0, 0, 1023, 767, 700, 20}};
+  for (const auto& c : cases) {
+    SetLineStyle(c.style, 0, c.thick);
+    SetWriteMode(c.mode);
+    SetColor(77);
+    Noise();
+    SetViewPort(c.vx1, c.vy1, c.vx2, c.vy2, ClipOn);
+    for (const int x : xs) Line(x, c.y1, x, c.y2);
+    const std::vector<uint8_t> want = Screen();
+    Noise();
+    VerticalLines(xs, 10, c.y1, c.y2);
+    EXPECT_TRUE(Screen() == want) << "style " << c.style << " thickness " << c.thick << " mode " << c.mode
+                                  << " rows " << c.y1 << ".." << c.y2;
+    SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn);
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+  SetWriteMode(CopyPut);
+}
+
 // Against a plain pixel-by-pixel search: random border pixels near the density at which regions
 // turn into mazes, in viewports of widths around the 64-pixel words, seeds anywhere.
 TEST_F(GraphTest, FloodFillMatchesAPixelByPixelSearch) {
@@ -375,6 +407,16 @@ TEST_F(GraphTest, PieSliceDiscs) {
   EXPECT_EQ(Count(8), 1);
   EXPECT_EQ(Px(100, 100), 8);
   EXPECT_EQ(Count(3), 0);
+  SetViewPort(0, 0, 99, 99, ClipOn);
+  PieSlice(100, 50, 0, 360, 0);  // just outside the viewport
+  EXPECT_EQ(Count(8), 1);
+  SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn);
+  SetLineStyle(SolidLn, 0, ThickWidth);  // outlines of radii -1, 0 and 1
+  PieSlice(200, 100, 0, 360, 0);
+  SetLineStyle(SolidLn, 0, NormWidth);
+  EXPECT_EQ(Count(8), 1 + 1 + static_cast<int>(MidpointCircle(200, 100, 1).size()));
+  EXPECT_EQ(Px(200, 100), 8);
+  Clear();
   const uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
   for (const int style : {SolidFill, HatchFill})
     for (const i64 r : {1, 7, 30}) {
