@@ -38,8 +38,9 @@ constexpr char kRasterEnd[] = "\x1B*rbC";  // end raster graphics, both forms
 // One printer dot per pixel.
 constexpr float kDotsPerMM = static_cast<float>(300.0 / 25.4);
 
-// The printed picture may reach this many dots along each axis (about 2.77 m); a board that
-// needs more tiles ends the print with a range error before anything is written.
+// The printed picture may reach this many dots along each axis (about 2.77 m). The print job
+// refuses a larger board before anything is written, and the editor goes on with the scheme
+// unchanged; Print itself, called with one, ends with a range error.
 constexpr long kMaxPrintDots = 32767;
 
 void Put(DosFile& f, const void* data, size_t n) { IoCheck(FWrite(f, data, n)); }
@@ -53,13 +54,14 @@ float NextOrigin(float top, long span, float ppmm) {
 }
 
 // How many tiles of `size` pixels (origins `size` - 1 pixels apart) cover start .. last: tiles
-// are added while the next origin still lies at or before `last`; at least one.
+// are added while the next origin still lies at or before `last`; at least one. 0 when more than
+// the printable size would be needed (also when a step makes no progress).
 uint32_t TileCount(float start, float last, long size, float ppmm) {
   const long cap = std::max(1L, kMaxPrintDots / std::max(1L, size));
   uint32_t n = 0;
   float t = start;
   do {
-    if (++n > cap) RangeError();  // also ends a step that makes no progress
+    if (++n > cap) return 0;
     t = NextOrigin(t, size - 1, ppmm);
   } while (!(t > last));
   return n;
@@ -91,6 +93,7 @@ void Print(DosFile& lst) {
   if (!empty) {
     ppX = TileCount(sx, maxX, W, vw.PixPerMMX);
     ppY = TileCount(sy, maxY, H, vw.PixPerMMY);
+    if (ppX == 0 || ppY == 0) RangeError();
   }
   const long p = W / 8;  // whole bytes per tile row; the last W mod 8 columns are not printed
 
@@ -168,7 +171,24 @@ void Print(DosFile& lst) {
   SetOrigin(keepTopX, keepTopY);
 }
 
+bool PrintFits() {
+  float sx, sy, maxX, maxY;
+  MaxMinSearch(sx, sy, maxX, maxY, true);
+  if (!(sx <= maxX && sy <= maxY)) return true;  // no pads: an empty job
+  const long W = static_cast<long>(vw.x2work) - 41, H = static_cast<long>(vw.y2work) - 41;
+  return TileCount(sx, maxX, W, kDotsPerMM) != 0 && TileCount(sy, maxY, H, kDotsPerMM) != 0;
+}
+
 void PrintJob() {
+  if (!PrintFits()) {
+    // Too large to print: nothing is written, and the scheme stays as it is in the editor.
+    const std::string why = Cp866("Печать невозможна: схема больше 2,7 м. ");
+    MouseOff();
+    TextOutIntroFontXY(20, ToInt(GetMaxY() - 110), Esc('2') + why);
+    MouseOn();
+    addlog(":" + why, 0);
+    return;
+  }
   vw.aVisualF = vw.VisualF;
   vw.aVisualS = vw.VisualS;
   DosFile lst;

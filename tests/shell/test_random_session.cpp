@@ -225,9 +225,9 @@ struct Generator {
     out.str("");
     out << "wait 500\n";
   }
-  // A print ends a segment: a board too large for a print job ends the program (a range error
-  // before anything is written: the job file is left empty), so the scheme is saved first. The
-  // next segment starts from the saved files.
+  // A print ends a segment (the scheme is saved first, and the next segment starts from the
+  // saved files), so that every segment's end checks the files. A board that has grown too
+  // large to print is refused with a message and the program goes on.
   void Print() {
     SettleAndSave();
     Move(950, 120);
@@ -324,15 +324,10 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
     const std::string out = ReadFile(dir / "stdout.txt");
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << out;
     const int code = WEXITSTATUS(status);
-    if (code == 201 && fs::exists(dir / "lp.prn") && fs::file_size(dir / "lp.prn") == 0 &&
-        !fs::exists(dir / "kelmo.tmp")) {
-      ++tooLarge;  // the board had grown beyond what a print job can hold
-    } else {
-      EXPECT_EQ(code, 0) << out;
-      EXPECT_NE(out.find("Quarlin: Shutdown. Message: Your program correct halted"),
-                std::string::npos)
-          << out;
-    }
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Quarlin: Shutdown. Message: Your program correct halted"),
+              std::string::npos)
+        << out;
     ASSERT_EQ(LoadSaved(dir, "demo"), "");
 
     // Memory: after the first fifth of a run the resident size stays where it was.
@@ -351,6 +346,11 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
   const double secs =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(LoadSaved(dir, "demo"), "");
+  // Prints refused because the board had grown beyond what a print job can hold.
+  const std::string log = ReadFile(dir / "Quarlin.log");
+  for (size_t at = log.find("Печать невозможна"); at != std::string::npos;
+       at = log.find("Печать невозможна", at + 1))
+    ++tooLarge;
   std::printf(
       "session: %ld input events (seed %u) in %zu runs, %ld s of virtual time, %.1f s real; "
       "%ld comment entries, %ld prints (%d of a board too large to print), %ld saves; "

@@ -230,29 +230,40 @@ TEST_F(PrintTest, SchemeWithoutPadsGivesAJobWithoutRows) {
   EXPECT_EQ(vw.PixPerMMX, 10.0f);
 }
 
-TEST_F(PrintTest, BoardBeyondThePrintableSizeIsARangeErrorBeforeAnyOutput) {
-  // At most 32767 dots along each axis: 39 tiles across, 56 tile rows on this screen.
+TEST_F(PrintTest, BoardBeyondThePrintableSizeIsRefusedWithoutEndingOrWriting) {
+  // At most 32767 dots along each axis: 39 tiles across, 56 tile rows on this screen. The print
+  // job refuses a larger board: no job file, no row store, the program goes on.
   struct Case {
     float x, y;
-    int code;
-  } cases[] = {{2700.0f, 0, 0}, {2800.0f, 0, rtRangeCheck}, {0, 2800.0f, rtRangeCheck},
-               {std::numeric_limits<float>::infinity(), 0, rtRangeCheck}};
+    bool fits;
+  } cases[] = {{2700.0f, 0, true}, {2800.0f, 0, false}, {0, 2800.0f, false},
+               {std::numeric_limits<float>::infinity(), 0, false}};
   for (const Case& c : cases) {
     ResetView();
     bd = BoardState{};
     EmptyModel();
     Pad(0, 0, 1);
     Pad(c.x, c.y, 1);
+    fs::remove("lp.prn");
+    EXPECT_EQ(PrintFits(), c.fits) << c.x << "," << c.y;
+    if (c.fits) continue;  // printing it is the other tests' business
+    EXPECT_NO_THROW(PrintJob()) << c.x << "," << c.y;
+    EXPECT_FALSE(fs::exists("lp.prn")) << c.x << "," << c.y;
+    EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp")));
+    EXPECT_EQ(vw.PixPerMMX, 10.0f);
+    EXPECT_TRUE(vw.VisualF && vw.VisualS);
+    // Print itself, handed such a board, ends with a range error before it writes anything.
+    DosFile lst;
+    ASSERT_EQ(FCreate(lst, "lp.prn"), 0);
     int got = 0;
     try {
-      PrintJob();
+      Print(lst);
     } catch (const RunError& e) {
       got = e.code;
     }
-    EXPECT_EQ(got, c.code) << c.x << "," << c.y;
-    if (c.code != 0) {
-      EXPECT_EQ(ReadAll("lp.prn"), "") << c.x << "," << c.y;
-    }
+    FClose(lst);
+    EXPECT_EQ(got, rtRangeCheck);
+    EXPECT_EQ(ReadAll("lp.prn"), "");
   }
 }
 
