@@ -423,21 +423,34 @@ void CoordTest() { SetViewPort(x1work, y1work, vw.x2work, vw.y2work, ClipOn); }
 void ViewportAll() { SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn); }
 
 // ---- Primitives -----------------------------------------------------------------------------
-// At offset 0 the two lines are the same line: drawn over itself it changes nothing more in
-// CopyPut mode, so it is drawn once; in XORPut mode the second pass undoes the first, as ever.
+// In CopyPut mode lineW leaves out the lines that would add no pixel; in XORPut mode every line is
+// drawn, as each pass changes what the one before drew:
+// - at offset 0 the two lines are the same line;
+// - the graphics layer draws a line of thickness t as parallel lanes across its minor axis (-1, 0,
+//   +1 for 3; 0, +1 for 2), so the parallel lines at offsets o cover o-1 .. o+1 (o .. o+1): with
+//   thickness 3 the lines at -2, 0 and 2 cover -3 .. 3, and those at -1 and 1 repeat lanes of
+//   theirs pixel for pixel; with thickness 2 the lines at -1 and 1 cover -1 .. 2, and the one at 0
+//   repeats them. That needs the layer's minor axis to be lineW's: always for a mostly horizontal
+//   segment, for the other branch only when it is steeper than 45 degrees (the layer takes a
+//   45-degree line as horizontal).
 void lineW(int x1, int y1, int x2, int y2) {
   LineSettingsType ls;
   GetLineSettings(ls);
   const int wd = ls.Thickness - 1;
   const bool twice = graph.writeMode != CopyPut;
-  if (std::abs(x2 - x1) > std::abs(y2 - y1)) {
+  const long long adx = std::llabs(static_cast<long long>(x2) - x1);
+  const long long ady = std::llabs(static_cast<long long>(y2) - y1);
+  const bool horizontal = adx > ady;
+  const bool lanesAcross = horizontal || adx < ady;
+  auto repeated = [&](int o) { return !twice && lanesAcross && wd >= 1 && (o - wd) % 2 != 0; };
+  if (horizontal) {
     for (int o = -wd; o <= wd; ++o) {
-      Line(x1, y1 + o, x2, y2 + o);
+      if (!repeated(o)) Line(x1, y1 + o, x2, y2 + o);
       if (o != 0 || twice) Line(x1, y1 - o, x2, y2 + o);
     }
   } else {
     for (int o = -wd; o <= wd; ++o) {
-      Line(x1 + o, y1, x2 + o, y2);
+      if (!repeated(o)) Line(x1 + o, y1, x2 + o, y2);
       if (o != 0 || twice) Line(x1 - o, y1, x2 + o, y2);
     }
   }

@@ -74,31 +74,49 @@ TEST_F(ViewScreen, LineWWidensAcrossTheMinorAxisAndTreatsDiagonalsAsVertical) {
       {300, 200, 300, 200, true},   // a single point
   };
   SetColor(M - 1);
-  for (const Case& c : cases) {
-    auto widen = [&](bool vertical) {
-      Paint(0);
-      SetLineStyle(SolidLn, 0, ThickWidth);
-      CoordTest();
-      for (int o = -2; o <= 2; ++o) {
-        if (vertical) {
-          Line(c.x1 + o, c.y1, c.x2 + o, c.y2);
-          Line(c.x1 - o, c.y1, c.x2 + o, c.y2);
-        } else {
-          Line(c.x1, c.y1 + o, c.x2, c.y2 + o);
-          Line(c.x1, c.y1 - o, c.x2, c.y2 + o);
+  // Every thickness, style and write mode over a screen of varied colours (XOR shows there).
+  auto paint = [] {
+    for (int i = 0; i < kVideoW * kVideoH; ++i) Fb()[i] = static_cast<uint8_t>(i * 7 % 251);
+  };
+  for (int thick : {1, 2, 3})
+    for (int style : {SolidLn, DashedLn, CenterLn})
+      for (int mode : {CopyPut, XORPut})
+        for (const Case& c : cases) {
+          SetLineStyle(style, 0, thick);
+          SetWriteMode(mode);
+          auto widen = [&](bool vertical) {
+            paint();
+            CoordTest();
+            for (int o = -(thick - 1); o <= thick - 1; ++o) {
+              if (vertical) {
+                Line(c.x1 + o, c.y1, c.x2 + o, c.y2);
+                Line(c.x1 - o, c.y1, c.x2 + o, c.y2);
+              } else {
+                Line(c.x1, c.y1 + o, c.x2, c.y2 + o);
+                Line(c.x1, c.y1 - o, c.x2, c.y2 + o);
+              }
+            }
+            ViewportAll();
+            return Snap();
+          };
+          const Screen want = widen(c.vertical), other = widen(!c.vertical);
+          paint();
+          CoordTest();
+          lineW(c.x1, c.y1, c.x2, c.y2);
+          ViewportAll();
+          EXPECT_EQ(Diff(Snap(), want), 0) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2
+                                           << " thickness " << thick << " style " << style
+                                           << " mode " << mode;
+          if (thick == 3 && mode == CopyPut) {
+            EXPECT_NE(Diff(Snap(), other), 0);
+          }
         }
-      }
-      ViewportAll();
-      return Snap();
-    };
-    const Screen want = widen(c.vertical), other = widen(!c.vertical);
-    Paint(0);
-    CoordTest();
-    lineW(c.x1, c.y1, c.x2, c.y2);
-    ViewportAll();
-    EXPECT_EQ(Diff(Snap(), want), 0) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
-    EXPECT_NE(Diff(Snap(), other), 0);
-  }
+  SetWriteMode(CopyPut);
+  SetLineStyle(SolidLn, 0, ThickWidth);
+  Paint(0);
+  CoordTest();
+  for (const Case& c : cases) lineW(c.x1, c.y1, c.x2, c.y2);
+  ViewportAll();
   // the point: a horizontal run of five centred on it
   for (int o = -2; o <= 2; ++o) EXPECT_EQ(Px(340 + o, 240), M - 1) << o;
   EXPECT_EQ(Px(340 - 5, 240), 0);
