@@ -125,6 +125,8 @@ void Line(int x1, int y1, int x2, int y2);
 void LineTo(int x, int y);
 void LineRel(int dx, int dy);
 void Rectangle(int x1, int y1, int x2, int y2);
+// n segments, segs[4 i .. 4 i + 3] = x1, y1, x2, y2: what n calls of Line draw, in that order.
+void Lines(const int* segs, int n);
 // n vertical lines at the columns xs[0..n-1], each from row y1 to row y2: what n calls of
 // Line(xs[i], y1, xs[i], y2) draw, in that order. Solid lines of width 1 in CopyPut mode are set
 // row by row (a grid), any other kind line by line.

@@ -258,8 +258,7 @@ void RawLine(i64 x1, i64 y1, i64 x2, i64 y2, const ClipBox& c, const Pen& pen, u
 
 // A line with the current thickness: parallel one-pixel lines offset across the minor axis, each
 // pixel set once. When all of them lie inside the clip box they share one walk.
-void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen) {
-  const ClipBox c = graph_internal::Clip();
+void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen, const ClipBox& c) {
   const bool xMajor = Abs(x2 - x1) >= Abs(y2 - y1);
   int lo, hi;
   Offsets(lo, hi);
@@ -270,6 +269,10 @@ void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen) {
     return;
   }
   for (int o = lo; o <= hi; ++o) RawLine(x1 + ox * o, y1 + oy * o, x2 + ox * o, y2 + oy * o, c, pen, 0);
+}
+
+void ThickLine(i64 x1, i64 y1, i64 x2, i64 y2, const Pen& pen) {
+  ThickLine(x1, y1, x2, y2, pen, graph_internal::Clip());
 }
 
 i64 AbsX(i64 x) { return graph.view.x1 + x; }
@@ -455,6 +458,15 @@ void SectorRow(const Sector& sec, i64 m, i64 w, F&& span) {
 // ---- Lines -------------------------------------------------------------------------------------
 
 void Line(int x1, int y1, int x2, int y2) { LineVp(x1, y1, x2, y2); }
+
+void Lines(const int* segs, int n) {
+  if (n <= 0 || !graph_internal::Drawable()) return;
+  const Pen pen = CurrentPen();
+  const ClipBox c = graph_internal::Clip();
+  for (int i = 0; i < n; ++i, segs += 4)
+    ThickLine(AbsX(segs[0]), AbsY(segs[1]), AbsX(segs[2]), AbsY(segs[3]), pen, c);
+  VideoTouch();
+}
 
 void VerticalLines(const int* xs, int n, int y1, int y2) {
   if (n <= 0 || !graph_internal::Drawable()) return;

@@ -1,5 +1,6 @@
 // The 8 x 16 bitmap-font text with its colour escape, multi-line labels, number output and the
 // program's one number format ValToStr; MessageOut in the graphics library's own font.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,18 @@ void charout(uint8_t c) {
              static_cast<long>(ql.YCoordIntroFont) + YSizeIntroFont <= 32767) {
     // The cell as one image block: the same pixels, each set once, as PutPixel would set them.
     constexpr int w = XSizeIntroFont + 1, h = YSizeIntroFont + 1;
+    static_assert(w == 8, "a glyph row is one byte");
+    static const auto spread = [] {  // glyph row bits -> 8 bytes of 0xFF or 0, leftmost first
+      std::array<std::array<uint8_t, 8>, 256> t{};
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t[static_cast<size_t>(b)][static_cast<size_t>(k)] = (b >> (7 - k)) & 1 ? 0xFF : 0;
+      return t;
+    }();
     uint8_t img[4 + w * h] = {w, 0, h, 0};
     const auto fg = static_cast<uint8_t>(GetColor() & GetMaxColor());
     for (int r = 0; r < h; ++r) {
-      const uint8_t bits = ql.FontArray[c][r];
-      for (int k = 0; k < w; ++k) img[4 + r * w + k] = (bits >> (7 - k)) & 1 ? fg : 0;
+      const auto& row = spread[ql.FontArray[c][r]];
+      for (int k = 0; k < w; ++k) img[4 + r * w + k] = row[static_cast<size_t>(k)] & fg;
     }
     PutImage(ql.XCoordIntroFont, ql.YCoordIntroFont, img, CopyPut);
     ql.XCoordIntroFont = ToWord(static_cast<long>(ql.XCoordIntroFont) + 8);

@@ -443,17 +443,21 @@ void lineW(int x1, int y1, int x2, int y2) {
   const bool horizontal = adx > ady;
   const bool lanesAcross = horizontal || adx < ady;
   auto repeated = [&](int o) { return !twice && lanesAcross && wd >= 1 && (o - wd) % 2 != 0; };
-  if (horizontal) {
-    for (int o = -wd; o <= wd; ++o) {
-      if (!repeated(o)) Line(x1, y1 + o, x2, y2 + o);
-      if (o != 0 || twice) Line(x1, y1 - o, x2, y2 + o);
-    }
-  } else {
-    for (int o = -wd; o <= wd; ++o) {
-      if (!repeated(o)) Line(x1 + o, y1, x2 + o, y2);
-      if (o != 0 || twice) Line(x1 - o, y1, x2 + o, y2);
+  int segs[4 * 10], n = 0;  // the lines in their order, handed over in one call
+  auto line = [&](int a, int b, int c, int d) {
+    int* p = segs + 4 * n++;
+    p[0] = a, p[1] = b, p[2] = c, p[3] = d;
+  };
+  for (int o = -wd; o <= wd; ++o) {
+    if (horizontal) {
+      if (!repeated(o)) line(x1, y1 + o, x2, y2 + o);
+      if (o != 0 || twice) line(x1, y1 - o, x2, y2 + o);
+    } else {
+      if (!repeated(o)) line(x1 + o, y1, x2 + o, y2);
+      if (o != 0 || twice) line(x1 - o, y1, x2 + o, y2);
     }
   }
+  Lines(segs, n);
 }
 
 void LineWL(long double x1, long double y1, long double x2, long double y2) {

@@ -269,9 +269,9 @@ TEST_F(GraphTest, FloodFillIsFourConnected) {
       ASSERT_EQ(Px(x, y), x == y ? 5 : x > y ? 7 : 0) << x << "," << y;
 }
 
-// A family of vertical lines in one call: the same pixels as the lines one by one, in every line
-// style, thickness and write mode, clipped alike, with columns repeated, unordered and far off.
-TEST_F(GraphTest, VerticalLinesAreTheLinesOneByOne) {
+// A family of vertical lines or of segments in one call: the same pixels as the lines one by one,
+// in every line style, thickness and write mode, clipped alike, with lines repeated and far off.
+TEST_F(GraphTest, LineFamiliesAreTheLinesOneByOne) {
   const int xs[] = {5, 300, 7, 7, -3, 1500, 640, 2000000000, 0, 41};
   const struct {
     int style, thick, mode, vx1, vy1, vx2, vy2, y1, y2;
@@ -295,6 +295,15 @@ TEST_F(GraphTest, VerticalLinesAreTheLinesOneByOne) {
     VerticalLines(xs, 10, c.y1, c.y2);
     EXPECT_TRUE(Screen() == want) << "style " << c.style << " thickness " << c.thick << " mode " << c.mode
                                   << " rows " << c.y1 << ".." << c.y2;
+    // Segments of any slope, one repeated (undone again in XOR mode), one far off.
+    const int segs[] = {10, 20, 600, 500, 10, 20, 600, 500, -50, 300, 900, 299, 400, 10, 401, 700,
+                        5, 5, 5, 5, -3000000, 7, 3000000, 9};
+    Noise();
+    for (int i = 0; i < 6; ++i) Line(segs[4 * i], segs[4 * i + 1], segs[4 * i + 2], segs[4 * i + 3]);
+    const std::vector<uint8_t> lines = Screen();
+    Noise();
+    Lines(segs, 6);
+    EXPECT_TRUE(Screen() == lines) << "style " << c.style << " thickness " << c.thick << " mode " << c.mode;
     SetViewPort(0, 0, GetMaxX(), GetMaxY(), ClipOn);
   }
   SetLineStyle(SolidLn, 0, NormWidth);
