@@ -83,6 +83,15 @@ void CoordinateReadout() {
 
 bool ShiftHeld() { return (MemB(0x0040, 0x0017) & 3) != 0; }
 
+}  // namespace
+
+void IdleFeedback() {
+  Hover();
+  if (MouseEvent(21)) CoordinateReadout();
+}
+
+namespace {
+
 // 3. Poll until a key arrives or a button is held. The hover highlight and the read-out depend
 // only on the cursor position (and on the board, which only the group move changes here), so
 // they are drawn on the first turn and again whenever the cursor has moved or a group move has
@@ -93,8 +102,7 @@ void IdlePoll() {
   do {
     KeyIn();
     if (redraw || ql.MouseX != shownX || ql.MouseY != shownY) {
-      Hover();
-      if (MouseEvent(21)) CoordinateReadout();
+      IdleFeedback();
       shownX = ql.MouseX;
       shownY = ql.MouseY;
     }

@@ -19,6 +19,10 @@ extern ShellState sh;
 void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end
 void RegisterLayout();
 void MainLoop();
+// The idle poll's feedback, drawn after a KeyIn that found the cursor moved: the hover highlight
+// of the detail whose button the cursor is over, with its comment, and the cursor's board
+// coordinates with the board size while the cursor is over the work area.
+void IdleFeedback();
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 void Load();
