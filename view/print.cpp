@@ -1,20 +1,23 @@
 // Raster printing: the scheme as a 300 dpi black-and-white HP PCL raster job.
 //
 // There is no off-screen canvas. The board is drawn tile by tile into the work rectangle with
-// OutScreen at one pixel per printer dot, each tile's interior is read back pixel by pixel and
-// packed into rows (leftmost pixel = most significant bit, set bit = black), and the rows are
-// parked in the record file "kelmo.tmp" (301-byte records, one tile row each, tile by tile). When
-// all tiles are done, full-width raster rows are put together from that file and written to the
-// job. The user watches the tiles appear while the job is built.
+// OutScreen at one pixel per printer dot, each tile's interior is read back (a screen row at a
+// time) and packed into rows (leftmost pixel = most significant bit, set bit = black), and the
+// rows are parked in the record file "kelmo.tmp" (301-byte records, one tile row each, tile by
+// tile; a tile's records go out in one write). When all tiles are done, full-width raster rows are
+// put together from that file (a row of tiles read in one piece) and written to the job, a raster
+// row a write. The user watches the tiles appear while the job is built.
 //
 // Every operation on the job file and on the row store is checked; a failure ends the program
 // with its I/O code (the row store is then left behind and the job is partial).
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "platform/graph.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "view/view.h"
@@ -24,7 +27,6 @@ namespace {
 constexpr const char* kTmpName = "kelmo.tmp";
 constexpr const char* kJobName = "lp.prn";
 constexpr long kRecSize = 301;
-using TTm = Arr<uint8_t, 0, kRecSize - 1>;
 
 // Bit of the pixel at position b of a byte, the leftmost pixel first.
 constexpr Arr<uint8_t, 0, 7> ms{{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}};
@@ -65,6 +67,16 @@ uint32_t TileCount(float start, float last, long size, float ppmm) {
     t = NextOrigin(t, size - 1, ppmm);
   } while (!(t > last));
   return n;
+}
+
+// The W pixels of screen row y from column 41 on, as GetPixel reads them, in one block read.
+const uint8_t* SampleRow(std::vector<uint8_t>& buf, long y, long W) {
+  if (!graph.open || !VideoIsOpen()) {  // no picture: every pixel reads as 0, as GetPixel answers
+    std::fill(buf.begin(), buf.end(), 0);
+    return buf.data() + 4;
+  }
+  GetImage(41, static_cast<int>(y), static_cast<int>(40 + W), static_cast<int>(y), buf.data());
+  return buf.data() + 4;
 }
 
 // Closes a file that an error left open, without removing it.
@@ -112,31 +124,25 @@ void Print(DosFile& lst) {
   if (const int c = FErase(kTmpName); c != 0 && c != rtFileNotFound) Halt(c);
   IoCheck(FCreateExclusive(tmp, kTmpName));
 
-  // Render and sample, tile rows top to bottom, tiles left to right.
+  // Render and sample, tile rows top to bottom, tiles left to right. A tile's rows are read back
+  // a screen row at a time and its H records written in one piece.
   const int threshold = GetMaxColor() >> 1;
-  TTm row;
+  std::vector<uint8_t> records(static_cast<size_t>(H * kRecSize));
+  std::vector<uint8_t> pixels(static_cast<size_t>(4 + W));
   float topY = sy;
   for (uint32_t R = 0; R < ppY; ++R) {
     float topX = sx;
     for (uint32_t C = 0; C < ppX; ++C) {
       SetOrigin(topX, topY);
       OutScreen();
+      std::fill(records.begin(), records.end(), 0);
       for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
-        long pb = 0;
-        int b = 0;
-        row[0] = 0;
-        for (long xt = 41; xt <= vw.x2work - 1; ++xt) {
-          if (GetPixel(static_cast<int>(xt), static_cast<int>(yt)) >= threshold) row[pb] |= ms[b];
-          if (b == 7) {
-            b = 0;
-            ++pb;
-            row[pb] = 0;
-          } else {
-            ++b;
-          }
-        }
-        Put(tmp, row.data(), kRecSize);
+        uint8_t* rec = records.data() + (yt - 41) * kRecSize;
+        const uint8_t* px = SampleRow(pixels, yt, W);
+        for (long i = 0; i < W; ++i)
+          if (px[i] >= threshold) rec[i >> 3] |= ms.data()[i & 7];  // i & 7 is always in range
       }
+      Put(tmp, records.data(), records.size());
       topX = NextOrigin(topX, W - 1, vw.PixPerMMX);
     }
     topY = NextOrigin(topY, H - 1, vw.PixPerMMY);
@@ -144,19 +150,20 @@ void Print(DosFile& lst) {
   IoCheck(FClose(tmp));
   IoCheck(FOpenRead(tmp, kTmpName));
 
-  // Send: full-width raster rows from the tiles' records.
+  // Send: full-width raster rows from the tiles' records, one write each; a tile row's records are
+  // read in one piece (they lie together in the store).
   const uint64_t rowBytes = static_cast<uint64_t>(ppX) * static_cast<uint64_t>(p);
   const std::string lead = "\x1B*b" + std::to_string(rowBytes) + "W";
+  std::vector<uint8_t> block(static_cast<size_t>(ppX) * static_cast<size_t>(H * kRecSize));
   std::string line;
   for (uint64_t R = 0; R < ppY; ++R) {
+    IoCheck(FSeek(tmp, static_cast<uint64_t>(ppX) * static_cast<uint64_t>(H) * R * kRecSize));
+    IoCheck(FRead(tmp, block.data(), block.size()));
     for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
       line = lead;
       for (uint64_t C = 0; C < ppX; ++C) {
-        const uint64_t rec = static_cast<uint64_t>(yt - 41) + C * static_cast<uint64_t>(H) +
-                             static_cast<uint64_t>(ppX) * static_cast<uint64_t>(H) * R;
-        IoCheck(FSeek(tmp, rec * kRecSize));
-        IoCheck(FRead(tmp, row.data(), kRecSize));
-        line.append(reinterpret_cast<const char*>(row.data()), static_cast<size_t>(p));
+        const uint64_t rec = static_cast<uint64_t>(yt - 41) + C * static_cast<uint64_t>(H);
+        line.append(reinterpret_cast<const char*>(block.data() + rec * kRecSize), static_cast<size_t>(p));
       }
       Put(lst, line);
     }
