@@ -93,6 +93,29 @@ std::string CheckPadList(const uint16_t* pins, int entries, int np) {
   return NoEnd(entries);
 }
 
+// A file's records read ahead in one piece: at most `count` records of `size` bytes (as many as a
+// reader can take before its checks stop it), as many as the file holds. Record i is there when
+// the piece reaches its end; when it does not, `code` is what reading that record on its own would
+// have answered (the end of the file: 100; a failure of the read: its code).
+struct Records {
+  std::vector<uint8_t> bytes;
+  size_t size, got = 0;
+  int code = 0;
+  Records(DosFile& f, size_t recSize, size_t count) : bytes(recSize * count), size(recSize) {
+    code = FRead(f, bytes.data(), bytes.size(), &got);
+  }
+  const uint8_t* At(long i) const {
+    const size_t end = (static_cast<size_t>(i) + 1) * size;
+    return end <= got ? bytes.data() + end - size : nullptr;
+  }
+  // Record i, or the end of the program with the code its read would have given.
+  const uint8_t* Need(long i) const {
+    const uint8_t* b = At(i);
+    if (b == nullptr) Halt(code != 0 ? code : rtDiskRead);
+    return b;
+  }
+};
+
 }  // namespace
 
 std::string PinFileName() { return bd.Name.str() + ".pin"; }
@@ -108,9 +131,9 @@ bool ReadPinFile(float& minX, float& minY) {
   }
   Closer c{f};
   minX = minY = 1000.0f;
+  const Records recs(f, kPinRec, MaxPin + 1);
   for (long i = 0;; ++i) {
-    uint8_t b[kPinRec];
-    IoCheck(FRead(f, b, kPinRec));
+    const uint8_t* b = recs.Need(i);
     TOncePin r;
     r.x = GetF(b);
     r.y = GetF(b + 4);
@@ -141,9 +164,9 @@ void ReadLinFile() {
   IoCheck(FOpenRead(f, name));
   Closer c{f};
   const int np = PinCount();
+  const Records recs(f, kLineRec, MaxLines + 1);
   for (long i = 0;; ++i) {
-    uint8_t b[kLineRec];
-    IoCheck(FRead(f, b, kLineRec));
+    const uint8_t* b = recs.Need(i);
     TOnceLines r;
     r.p1 = GetW(b);
     r.p2 = GetW(b + 2);
@@ -172,10 +195,10 @@ bool ReadDetFile() {
     return fail(Cp866("файл не открывается, код ") + Num(code) + ". ");
   Closer c{f};
   const int np = PinCount();
+  const Records recs(f, kDetRec, MaxDet + 1);
   for (long i = 0;; ++i) {
-    uint8_t b[kDetRec];
-    if (FRead(f, b, kDetRec) != 0)
-      return fail(Rec(i, kDetRec) + Cp866("файл кончается внутри записи. "));
+    const uint8_t* b = recs.At(i);
+    if (b == nullptr) return fail(Rec(i, kDetRec) + Cp866("файл кончается внутри записи. "));
     TOnceDet r;
     for (int j = 0; j <= MaxPinD; ++j) r.pin[j] = GetW(b + 2 * j);
     r.rem = GetRem(b + 2 * (MaxPinD + 1));
@@ -202,10 +225,9 @@ void ReadOldDetFile() {
     if (!bd.DetFault.empty()) msg += Cp866("В текущем формате: ") + bd.DetFault;
     Reject(msg, rtRangeCheck);
   };
+  const Records recs(f, kOldDetRec, MaxDet + 1);
   for (long i = 0;; ++i) {
-    uint8_t b[kOldDetRec];
-    IoCheck(FRead(f, b, 2 * kOldPins));
-    IoCheck(FRead(f, b + 2 * kOldPins, 1 + LenStr));
+    const uint8_t* b = recs.Need(i);
     TOnceDet r;
     for (size_t j = 0; j <= MaxPinD; ++j) r.pin[j] = j < kOldPins ? GetW(b + 2 * j) : NoPin;
     r.rem = GetRem(b + 2 * kOldPins);

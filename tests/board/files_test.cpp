@@ -236,6 +236,33 @@ TEST_F(Files, DamagedFilesAreRejectedAndLeftAsTheyAre) {
   }
 }
 
+// A read that fails ends the load with the read's code (the detail file: a failed read of the
+// current layout), whatever code it is and however much of the file came before.
+TEST_F(Files, AFailingReadEndsTheLoadWithItsCode) {
+  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
+  MakeLines({{0, 1, 2}});
+  AddDet({0, 1}, "C1");
+  WriteSchemeFiles();
+  for (const int code : {rtDiskRead, rtAccessDenied}) {
+    FileFaultAt(FileOp::Read, 1, code);
+    EXPECT_EQ(HaltCode([] {
+                float x, y;
+                ReadPinFile(x, y);
+              }),
+              code);
+    float x, y;
+    ASSERT_TRUE(ReadPinFile(x, y));
+    FileFaultAt(FileOp::Read, 1, code);
+    EXPECT_EQ(HaltCode(ReadLinFile), code);
+    FileFaultAt(FileOp::Read, 1, code);
+    EXPECT_FALSE(ReadDetFile());
+    EXPECT_NE(bd.DetFault.find(Cp866("запись 0")), std::string::npos) << Utf8(bd.DetFault);
+    FileFaultAt(FileOp::Read, 1, code);
+    EXPECT_EQ(HaltCode(ReadOldDetFile), code);
+    FileFaultsOff();
+  }
+}
+
 TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
   MakePins({{10, 10, 1}, {12.5f, 10, 2}});
   MakeLines({{0, 1, 2}});
