@@ -175,8 +175,11 @@ void KeyCommand() {
 void MainLoop() {
   // A debugging aid for long random sessions: the model's invariants checked after every cycle.
   static const bool checkInvariants = std::getenv("KELMO_CHECK_INVARIANTS") != nullptr;
+  bool first = true;
   for (;;) {
     Redraw();
+    if (first) VideoPresentNow();  // the first whole picture shows at once, not at the next slot
+    first = false;
     ReleaseWait();
     IdlePoll();
     TickPause();
