@@ -6,6 +6,8 @@
 // visible step of the Bresenham walk are computed, so a clipped line sets exactly the pixels the
 // whole line would set inside the box, with its line-style phase.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -109,20 +111,42 @@ inline void Put(uint8_t* p, uint8_t c, i64 n) {
   }
 }
 
+// kByteMask[b]: byte k is 0xFF where bit 7 - k of b is set (a pattern row, leftmost pixel first
+// in memory order).
+constexpr auto kByteMask = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned k = 0; k < 8; ++k)
+      if (b & (0x80u >> k)) t[b] |= uint64_t{0xFF} << (8 * k);
+  return t;
+}();
+
 // One span of a filled area, already clipped: pattern 1-bits in the fill colour, 0-bits colour 0.
 void FillSpan(uint8_t* fb, const uint8_t* pat, uint8_t col, i64 y, i64 xa, i64 xb) {
   const unsigned bits = pat[y & 7];
   uint8_t* p = fb + y * kVideoW + xa;
-  const auto n = static_cast<size_t>(xb - xa + 1);
+  const i64 n = xb - xa + 1;
   if (bits == 0xFF || bits == 0) {
-    Put(p, bits ? col : 0, static_cast<i64>(n));
+    Put(p, bits ? col : 0, n);
     return;
   }
-  uint8_t rep[8];
-  for (int k = 0; k < 8; ++k) rep[k] = (bits & (0x80u >> ((xa + k) & 7))) ? col : 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(p + i, rep, 8);
-  std::memcpy(p + i, rep, n - i);
+  // The eight pixels from a column whose position is a multiple of 8, in memory order; those from
+  // column x on are the same eight turned by x & 7.
+  const uint64_t v0 = kByteMask[bits] & (0x0101010101010101ull * col);
+  auto from = [v0](i64 x) { return std::rotr(v0, static_cast<int>(8 * (x & 7))); };
+  const uint64_t v = from(xa);
+  if (n < 8) {
+    for (i64 i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    return;
+  }
+  if (n < 16) {
+    const uint64_t t = from(xb - 7);
+    std::memcpy(p, &v, 8), std::memcpy(p + n - 8, &t, 8);
+    return;
+  }
+  const uint64_t head[2] = {v, v}, t = from(xb - 15), tail[2] = {t, t};
+  for (i64 i = 0; i + 16 < n; i += 16) std::memcpy(p + i, head, 16);
+  std::memcpy(p + n - 16, tail, 16);
 }
 
 // ---- Lines -------------------------------------------------------------------------------------
@@ -620,13 +644,39 @@ void PieSlice(int x, int y, int startAngle, int endAngle, unsigned r) {
   VideoTouch();
 }
 
-// The region 4-connected to the seed whose pixels are not the border colour, inside the clip box,
-// is found first and painted afterwards, so the fill pattern can never feed back into the search.
+// The region 4-connected to the seed whose pixels are not the border colour, inside the clip box.
 // The search works on bit rows: per row of the clip box a bit for each pixel that is open (not the
-// border colour and not reached yet), built when the search first touches the row. A run is found
-// and closed 64 pixels at a time, and the open stretches of the rows above and below it become the
-// next seeds.
+// border colour and not reached yet), built from the frame when the search first touches the row.
+// A run is found and closed 64 pixels at a time and painted at once, and every open stretch of the
+// rows above and below it becomes a seed. Painting a run writes only its own row, which was built
+// before the run was found; the search never reads the frame of a built row again, so the fill
+// pattern cannot feed back into it, even where it paints the border colour.
 namespace {
+
+#if defined(__SSE2__)
+// Bit b set where q[b] is not the border colour, b = 0 .. 63.
+inline uint64_t OpenBits64(const uint8_t* q, __m128i border) {
+  auto eq = [&](int b) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + b));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, border))));
+  };
+  return ~(eq(0) | (eq(16) << 16) | (eq(32) << 32) | (eq(48) << 48));
+}
+#else
+inline uint64_t OpenBits64(const uint8_t* q, uint8_t bc) {
+  uint64_t m = 0;
+  for (int b = 0; b < 64; b += 8) {
+    uint64_t v;
+    std::memcpy(&v, q + b, 8);
+    // bytes equal to the border become 0x80 in e, then one bit each
+    const uint64_t x = v ^ (0x0101010101010101ull * bc);
+    const uint64_t e = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+    const uint64_t packed = ((e >> 7) * 0x0102040810204080ull) >> 56;
+    m |= (~packed & 0xFFull) << b;
+  }
+  return m;
+}
+#endif
 
 struct FloodRows {
   i64 x0 = 0, y0 = 0, w = 0, h = 0;
@@ -641,33 +691,19 @@ struct FloodRows {
     built[static_cast<size_t>(r)] = 1;
     const uint8_t* p = fb + (y0 + r) * kVideoW + x0;
     uint64_t* row = Row(r);
-    for (size_t k = 0; k < words; ++k) {
-      const i64 n = std::min<i64>(64, w - static_cast<i64>(k) * 64);
-      uint64_t m = 0;
-      const uint8_t* q = p + k * 64;
-      if (n == 64) {
+    const size_t full = static_cast<size_t>(w / 64);
 #if defined(__SSE2__)
-        const __m128i border = _mm_set1_epi8(static_cast<char>(bc));
-        for (int b = 0; b < 64; b += 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + b));
-          const auto eq = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, border)));
-          m |= static_cast<uint64_t>(~eq & 0xFFFFu) << b;
-        }
+    const __m128i border = _mm_set1_epi8(static_cast<char>(bc));
+    for (size_t k = 0; k < full; ++k) row[k] = OpenBits64(p + k * 64, border);
 #else
-        for (int b = 0; b < 64; b += 8) {
-          uint64_t v;
-          std::memcpy(&v, q + b, 8);
-          // bytes equal to the border become 0x80 in e, then one bit each
-          const uint64_t x = v ^ (0x0101010101010101ull * bc);
-          const uint64_t e = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
-          const uint64_t packed = ((e >> 7) * 0x0102040810204080ull) >> 56;
-          m |= (~packed & 0xFFull) << b;
-        }
+    for (size_t k = 0; k < full; ++k) row[k] = OpenBits64(p + k * 64, bc);
 #endif
-      } else {
-        for (i64 b = 0; b < n; ++b) m |= static_cast<uint64_t>(q[b] != bc) << b;
-      }
-      row[k] = m;
+    if (full < words) {
+      const i64 n = w - static_cast<i64>(full) * 64;
+      const uint8_t* q = p + full * 64;
+      uint64_t m = 0;
+      for (i64 b = 0; b < n; ++b) m |= static_cast<uint64_t>(q[b] != bc) << b;
+      row[full] = m;
     }
   }
 };
@@ -689,12 +725,9 @@ void FloodFill(int x, int y, int border) {
   fr.words = static_cast<size_t>((fr.w + 63) / 64);
   fr.bits.resize(fr.words * static_cast<size_t>(fr.h));
   fr.built.assign(static_cast<size_t>(fr.h), 0);
-  struct Run {
-    i64 y, xa, xb;  // absolute
-  };
-  static std::vector<Run> runs;
+  const uint8_t* pat = FillPattern();
+  const auto col = static_cast<uint8_t>(graph.fill.Color);
   static std::vector<std::pair<i64, i64>> seeds;  // column and row, relative to the clip box
-  runs.clear();
   seeds.assign(1, {sx - fr.x0, sy - fr.y0});
   fr.Build(fb, bc, sy - fr.y0);
   const i64 lastWord = static_cast<i64>(fr.words) - 1;
@@ -702,43 +735,51 @@ void FloodFill(int x, int y, int border) {
     const auto [px, py] = seeds.back();
     seeds.pop_back();
     uint64_t* row = fr.Row(py);
-    if (((row[px >> 6] >> (px & 63)) & 1) == 0) continue;
-    // Right end: the last open bit of the stretch from px on.
     i64 k = px >> 6;
-    uint64_t closed = ~row[k] & (~0ull << (px & 63));
-    while (closed == 0 && k < lastWord) closed = ~row[++k];
-    const i64 xb = closed == 0 ? fr.w - 1 : std::min(fr.w - 1, k * 64 + __builtin_ctzll(closed) - 1);
-    // Left end.
-    k = px >> 6;
-    closed = ~row[k] & (~0ull >> (63 - (px & 63)));
+    if (((row[k] >> (px & 63)) & 1) == 0) continue;
+    // Left end: the first open bit of the stretch through px.
+    uint64_t closed = ~row[k] & (~0ull >> (63 - (px & 63)));
     while (closed == 0 && k > 0) closed = ~row[--k];
     const i64 xa = closed == 0 ? 0 : k * 64 + 63 - __builtin_clzll(closed) + 1;
-    // Close the run.
-    for (i64 q = xa >> 6; q <= xb >> 6; ++q) {
-      const uint64_t lo = q == xa >> 6 ? ~0ull << (xa & 63) : ~0ull;
-      const uint64_t hi = q == xb >> 6 ? ~0ull >> (63 - (xb & 63)) : ~0ull;
-      row[q] &= ~(lo & hi);
+    // The neighbour rows, built before anything of this row is painted.
+    uint64_t* up = nullptr;
+    uint64_t* down = nullptr;
+    if (py > 0) {
+      if (!fr.built[static_cast<size_t>(py - 1)]) fr.Build(fb, bc, py - 1);
+      up = fr.Row(py - 1);
     }
-    runs.push_back(Run{fr.y0 + py, fr.x0 + xa, fr.x0 + xb});
-    // Every open stretch of the rows above and below within xa .. xb gives a seed (one that
-    // goes on into the next word gives a second seed there, closed by then).
-    for (const i64 ny : {py - 1, py + 1}) {
-      if (ny < 0 || ny >= fr.h) continue;
-      if (!fr.built[static_cast<size_t>(ny)]) fr.Build(fb, bc, ny);
-      const uint64_t* nrow = fr.Row(ny);
-      for (i64 q = xa >> 6; q <= xb >> 6; ++q) {
-        const uint64_t lo = q == xa >> 6 ? ~0ull << (xa & 63) : ~0ull;
-        const uint64_t hi = q == xb >> 6 ? ~0ull >> (63 - (xb & 63)) : ~0ull;
-        uint64_t m = nrow[q] & lo & hi;
-        while (m != 0) {
-          seeds.emplace_back(q * 64 + __builtin_ctzll(m), ny);
-          m &= m + (m & (~m + 1));  // drop the lowest stretch of ones
-        }
+    if (py + 1 < fr.h) {
+      if (!fr.built[static_cast<size_t>(py + 1)]) fr.Build(fb, bc, py + 1);
+      down = fr.Row(py + 1);
+    }
+    // One pass to the right end: the run's bits of each word are closed, and every open stretch
+    // of the rows above and below within them gives one seed, at its first column (a stretch
+    // that goes on into the next word is the same stretch).
+    uint64_t carryUp = 0, carryDown = 0;  // 1 when the stretch before goes on into this word
+    uint64_t from = ~0ull << (xa & 63);
+    i64 xb = 0;
+    for (i64 q = xa >> 6;; ++q, from = ~0ull) {
+      const uint64_t stop = ~row[q] & from;
+      const uint64_t bits = stop == 0 ? from : from & ((stop & (~stop + 1)) - 1);
+      row[q] &= ~bits;
+      if (up != nullptr) {
+        const uint64_t m = up[q] & bits;
+        for (uint64_t s = m & ~((m << 1) | carryUp); s != 0; s &= s - 1)
+          seeds.emplace_back(q * 64 + __builtin_ctzll(s), py - 1);
+        carryUp = m >> 63;
+      }
+      if (down != nullptr) {
+        const uint64_t m = down[q] & bits;
+        for (uint64_t s = m & ~((m << 1) | carryDown); s != 0; s &= s - 1)
+          seeds.emplace_back(q * 64 + __builtin_ctzll(s), py + 1);
+        carryDown = m >> 63;
+      }
+      if (stop != 0 || q == lastWord) {  // the run ends in this word, or with the word before
+        xb = bits == 0 ? q * 64 - 1 : q * 64 + 63 - __builtin_clzll(bits);
+        break;
       }
     }
+    FillSpan(fb, pat, col, fr.y0 + py, fr.x0 + xa, fr.x0 + xb);
   }
-  const uint8_t* pat = FillPattern();
-  const auto col = static_cast<uint8_t>(graph.fill.Color);
-  for (const Run& s : runs) FillSpan(fb, pat, col, s.y, s.xa, s.xb);
   VideoTouch();
 }

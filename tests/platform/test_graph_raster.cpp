@@ -192,6 +192,24 @@ TEST_F(GraphTest, BarFillPatterns) {
         ASSERT_EQ(Px(x, y), want) << c.pattern << " at " << x << "," << y;
       }
   }
+  // Spans of every width up to 40 from every column phase, in a pattern whose rows are all
+  // different and asymmetric: the pattern stays fixed to the screen, nothing beyond the ends moves.
+  const uint8_t user[8] = {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFE};
+  SetViewPort(0, 0, 1023, 767, ClipOn);
+  SetFillPattern(user, 0x77);
+  Noise();
+  for (int x0 = 16; x0 < 24; ++x0)
+    for (int w = 1; w <= 40; ++w) {
+      const auto before = Screen();
+      Bar(x0, 8, x0 + w - 1, 15);
+      for (i64 y = 7; y <= 16; ++y)
+        for (i64 x = x0 - 9; x <= x0 + w + 8; ++x) {
+          const bool in = x >= x0 && x < x0 + w && y >= 8 && y <= 15;
+          const int want = !in ? before[y * kVideoW + x] : (user[y & 7] >> (7 - (x & 7)) & 1) ? 0x77 : 0;
+          ASSERT_EQ(Px(x, y), want) << "bar from " << x0 << " width " << w << " at " << x << "," << y;
+        }
+      std::memcpy(VideoMemory(), before.data(), before.size());
+    }
   // A bar with far-off corners fills exactly the viewport.
   Clear();
   SetViewPort(100, 200, 299, 249, ClipOn);
