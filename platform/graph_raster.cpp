@@ -508,7 +508,44 @@ void VerticalLines(const int* xs, int n, int y1, int y2) {
   }
   uint8_t* fb = graph_internal::Frame();
   const auto col = static_cast<uint8_t>(graph.color);
-  for (i64 y = ya; y <= yb && !cols.empty(); ++y) {
+  if (cols.empty() || ya > yb) return VideoTouch();
+#if defined(__SSE2__)
+  // Many columns close together (a fine grid): every row gets the same bytes, so a row's stretch
+  // from the first column to the last goes 16 pixels at a time, the line pixels set through a
+  // mask and the others written back as they were.
+  const auto [lo, hi] = std::minmax_element(cols.begin(), cols.end());
+  const i64 x0 = *lo, span = *hi - *lo + 1;
+  if (span >= 16 && static_cast<i64>(cols.size()) * 8 >= span) {
+    static std::vector<uint8_t> mask;
+    mask.assign(static_cast<size_t>(span), 0);
+    for (const i64 x : cols) mask[static_cast<size_t>(x - x0)] = 0xFF;
+    // chunks at 0, 16, ... and the last one ending at the last column, overlapping the one before
+    static std::vector<uint8_t> keep, put;  // per chunk: the mask and the line pixels in it
+    keep.clear(), put.clear();
+    auto chunk = [&](i64 o) {
+      for (i64 b = 0; b < 16; ++b) {
+        const uint8_t m = mask[static_cast<size_t>(o + b)];
+        keep.push_back(m), put.push_back(m & col);
+      }
+    };
+    for (i64 o = 0; o + 16 < span; o += 16) chunk(o);
+    chunk(span - 16);
+    const size_t nc = keep.size() / 16;
+    auto blend = [&](uint8_t* at, size_t k) {
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep.data() + 16 * k));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(put.data() + 16 * k));
+      __m128i* q = reinterpret_cast<__m128i*>(at);
+      _mm_storeu_si128(q, _mm_or_si128(_mm_andnot_si128(m, _mm_loadu_si128(q)), v));
+    };
+    for (i64 y = ya; y <= yb; ++y) {
+      uint8_t* row = fb + y * kVideoW + x0;
+      for (size_t k = 0; k + 1 < nc; ++k) blend(row + 16 * k, k);
+      blend(row + span - 16, nc - 1);
+    }
+    return VideoTouch();
+  }
+#endif
+  for (i64 y = ya; y <= yb; ++y) {
     uint8_t* row = fb + y * kVideoW;
     for (const i64 x : cols) row[x] = col;
   }
@@ -728,6 +765,8 @@ void FloodFill(int x, int y, int border) {
   const uint8_t* pat = FillPattern();
   const auto col = static_cast<uint8_t>(graph.fill.Color);
   static std::vector<std::pair<i64, i64>> seeds;  // column and row, relative to the clip box
+  static std::vector<uint64_t> none;  // the rows beyond the clip box: no open bits
+  none.assign(fr.words, 0);
   seeds.assign(1, {sx - fr.x0, sy - fr.y0});
   fr.Build(fb, bc, sy - fr.y0);
   const i64 lastWord = static_cast<i64>(fr.words) - 1;
@@ -742,8 +781,8 @@ void FloodFill(int x, int y, int border) {
     while (closed == 0 && k > 0) closed = ~row[--k];
     const i64 xa = closed == 0 ? 0 : k * 64 + 63 - __builtin_clzll(closed) + 1;
     // The neighbour rows, built before anything of this row is painted.
-    uint64_t* up = nullptr;
-    uint64_t* down = nullptr;
+    const uint64_t* up = none.data();
+    const uint64_t* down = none.data();
     if (py > 0) {
       if (!fr.built[static_cast<size_t>(py - 1)]) fr.Build(fb, bc, py - 1);
       up = fr.Row(py - 1);
@@ -762,18 +801,12 @@ void FloodFill(int x, int y, int border) {
       const uint64_t stop = ~row[q] & from;
       const uint64_t bits = stop == 0 ? from : from & ((stop & (~stop + 1)) - 1);
       row[q] &= ~bits;
-      if (up != nullptr) {
-        const uint64_t m = up[q] & bits;
-        for (uint64_t s = m & ~((m << 1) | carryUp); s != 0; s &= s - 1)
-          seeds.emplace_back(q * 64 + __builtin_ctzll(s), py - 1);
-        carryUp = m >> 63;
-      }
-      if (down != nullptr) {
-        const uint64_t m = down[q] & bits;
-        for (uint64_t s = m & ~((m << 1) | carryDown); s != 0; s &= s - 1)
-          seeds.emplace_back(q * 64 + __builtin_ctzll(s), py + 1);
-        carryDown = m >> 63;
-      }
+      const uint64_t mu = up[q] & bits, md = down[q] & bits;
+      for (uint64_t s = mu & ~((mu << 1) | carryUp); s != 0; s &= s - 1)
+        seeds.emplace_back(q * 64 + __builtin_ctzll(s), py - 1);
+      for (uint64_t s = md & ~((md << 1) | carryDown); s != 0; s &= s - 1)
+        seeds.emplace_back(q * 64 + __builtin_ctzll(s), py + 1);
+      carryUp = mu >> 63, carryDown = md >> 63;
       if (stop != 0 || q == lastWord) {  // the run ends in this word, or with the word before
         xb = bits == 0 ? q * 64 - 1 : q * 64 + 63 - __builtin_clzll(bits);
         break;

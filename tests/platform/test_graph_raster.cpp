@@ -291,6 +291,13 @@ TEST_F(GraphTest, FloodFillIsFourConnected) {
 // in every line style, thickness and write mode, clipped alike, with lines repeated and far off.
 TEST_F(GraphTest, LineFamiliesAreTheLinesOneByOne) {
   const int xs[] = {5, 300, 7, 7, -3, 1500, 640, 2000000000, 0, 41};
+  // Close columns as a fine grid draws them (3 or 4 pixels apart, out of order, repeated, up to
+  // the screen's last column), and short stretches of 16 and 17 columns.
+  std::vector<std::vector<int>> dense(3);
+  for (int i = 0; i < 340; ++i) dense[0].push_back(i * 25 / 8 + (i % 7 == 3 ? 1000 - 40 : -40));
+  dense[0].insert(dense[0].end(), {1023 - 40, 1023 - 40, 7, -41});
+  dense[1] = {0, 15, 4, 8, 12, 2};
+  dense[2] = {16, 0, 9, 3, 3};
   const struct {
     int style, thick, mode, vx1, vy1, vx2, vy2, y1, y2;
   } cases[] = {{SolidLn, NormWidth, CopyPut, 0, 0, 1023, 767, 10, 700},
@@ -313,6 +320,15 @@ TEST_F(GraphTest, LineFamiliesAreTheLinesOneByOne) {
     VerticalLines(xs, 10, c.y1, c.y2);
     EXPECT_TRUE(Screen() == want) << "style " << c.style << " thickness " << c.thick << " mode " << c.mode
                                   << " rows " << c.y1 << ".." << c.y2;
+    for (const auto& d : dense) {
+      Noise();
+      for (const int x : d) Line(x, c.y1, x, c.y2);
+      const std::vector<uint8_t> each = Screen();
+      Noise();
+      VerticalLines(d.data(), static_cast<int>(d.size()), c.y1, c.y2);
+      EXPECT_TRUE(Screen() == each) << "style " << c.style << " mode " << c.mode << ", " << d.size()
+                                    << " close columns, rows " << c.y1 << ".." << c.y2;
+    }
     // Segments of any slope, one repeated (undone again in XOR mode), one far off.
     const int segs[] = {10, 20, 600, 500, 10, 20, 600, 500, -50, 300, 900, 299, 400, 10, 401, 700,
                         5, 5, 5, 5, -3000000, 7, 3000000, 9};
