@@ -719,13 +719,13 @@ struct FloodRows {
   i64 x0 = 0, y0 = 0, w = 0, h = 0;
   size_t words = 0;
   std::vector<uint64_t> bits;  // h rows of `words` words, bit b of word k = column x0 + 64 k + b
-  std::vector<uint8_t> built;
+  std::vector<uint8_t> built;  // 0 not yet, 1 built, 2 built and every pixel of it still open
+  uint64_t lastMask = 0;       // the columns of the last word that lie in the clip box
 
   uint64_t* Row(i64 r) { return bits.data() + static_cast<size_t>(r) * words; }
 
   // Row r's open bits from the frame: 1 where the pixel is not the border colour.
   void Build(const uint8_t* fb, uint8_t bc, i64 r) {
-    built[static_cast<size_t>(r)] = 1;
     const uint8_t* p = fb + (y0 + r) * kVideoW + x0;
     uint64_t* row = Row(r);
     const size_t full = static_cast<size_t>(w / 64);
@@ -742,6 +742,9 @@ struct FloodRows {
       for (i64 b = 0; b < n; ++b) m |= static_cast<uint64_t>(q[b] != bc) << b;
       row[full] = m;
     }
+    uint64_t all = row[words - 1] | ~lastMask;
+    for (size_t k = 0; k + 1 < words; ++k) all &= row[k];
+    built[static_cast<size_t>(r)] = all == ~0ull ? 2 : 1;
   }
 };
 
@@ -762,6 +765,7 @@ void FloodFill(int x, int y, int border) {
   fr.words = static_cast<size_t>((fr.w + 63) / 64);
   fr.bits.resize(fr.words * static_cast<size_t>(fr.h));
   fr.built.assign(static_cast<size_t>(fr.h), 0);
+  fr.lastMask = fr.w % 64 == 0 ? ~0ull : (1ull << (fr.w % 64)) - 1;
   const uint8_t* pat = FillPattern();
   const auto col = static_cast<uint8_t>(graph.fill.Color);
   static std::vector<std::pair<i64, i64>> seeds;  // column and row, relative to the clip box
@@ -776,6 +780,30 @@ void FloodFill(int x, int y, int border) {
     uint64_t* row = fr.Row(py);
     i64 k = px >> 6;
     if (((row[k] >> (px & 63)) & 1) == 0) continue;
+    if (fr.built[static_cast<size_t>(py)] == 2) {
+      // The whole row is open: one run across the clip box, and a seed at the first column of
+      // every open stretch of the rows above and below (one for a row that is open throughout).
+      fr.built[static_cast<size_t>(py)] = 1;
+      for (const i64 ny : {py - 1, py + 1}) {
+        if (ny < 0 || ny >= fr.h) continue;
+        if (!fr.built[static_cast<size_t>(ny)]) fr.Build(fb, bc, ny);
+        if (fr.built[static_cast<size_t>(ny)] == 2) {
+          seeds.emplace_back(0, ny);
+          continue;
+        }
+        const uint64_t* nrow = fr.Row(ny);
+        uint64_t carry = 0;
+        for (i64 q = 0; q <= lastWord; ++q) {
+          const uint64_t m = nrow[q];
+          for (uint64_t st = m & ~((m << 1) | carry); st != 0; st &= st - 1)
+            seeds.emplace_back(q * 64 + __builtin_ctzll(st), ny);
+          carry = m >> 63;
+        }
+      }
+      std::fill(row, row + fr.words, 0);
+      FillSpan(fb, pat, col, fr.y0 + py, fr.x0, fr.x0 + fr.w - 1);
+      continue;
+    }
     // Left end: the first open bit of the stretch through px.
     uint64_t closed = ~row[k] & (~0ull >> (63 - (px & 63)));
     while (closed == 0 && k > 0) closed = ~row[--k];
