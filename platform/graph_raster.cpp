@@ -719,7 +719,8 @@ struct FloodRows {
   i64 x0 = 0, y0 = 0, w = 0, h = 0;
   size_t words = 0;
   std::vector<uint64_t> bits;  // h rows of `words` words, bit b of word k = column x0 + 64 k + b
-  std::vector<uint8_t> built;  // 0 not yet, 1 built, 2 built and every pixel of it still open
+  // 0 not yet, 1 built, 2 built and every pixel of it still open, 3 built and none left open
+  std::vector<uint8_t> built;
   uint64_t lastMask = 0;       // the columns of the last word that lie in the clip box
 
   uint64_t* Row(i64 r) { return bits.data() + static_cast<size_t>(r) * words; }
@@ -783,11 +784,13 @@ void FloodFill(int x, int y, int border) {
     if (fr.built[static_cast<size_t>(py)] == 2) {
       // The whole row is open: one run across the clip box, and a seed at the first column of
       // every open stretch of the rows above and below (one for a row that is open throughout).
-      fr.built[static_cast<size_t>(py)] = 1;
+      fr.built[static_cast<size_t>(py)] = 3;
       for (const i64 ny : {py - 1, py + 1}) {
         if (ny < 0 || ny >= fr.h) continue;
         if (!fr.built[static_cast<size_t>(ny)]) fr.Build(fb, bc, ny);
-        if (fr.built[static_cast<size_t>(ny)] == 2) {
+        const uint8_t state = fr.built[static_cast<size_t>(ny)];
+        if (state == 3) continue;
+        if (state == 2) {
           seeds.emplace_back(0, ny);
           continue;
         }
