@@ -397,6 +397,12 @@ bool CullOutside(LD x1, LD y1, LD x2, LD y2) {
          (y1 > h + m && y2 > h + m);
 }
 
+// fmaxl and fminl for the culling tests, inline: the greater (smaller) of two values, the other one
+// where one is NaN. Which zero comes out of +0 and -0 is left open, as with those; the tests
+// compare, where both are the same.
+LD MaxL(LD a, LD b) { return a > b || std::isnan(b) ? a : b; }
+LD MinL(LD a, LD b) { return a < b || std::isnan(b) ? a : b; }
+
 int ClampInt(LD v) {
   if (!(v >= -kClamp)) return -kClamp;  // also NaN
   if (v > kClamp) return kClamp;
@@ -517,7 +523,7 @@ void Line1(float x1, float y1, float x2, float y2) {
 // changes of the drawing state as one drawn, and sets no pixel.
 void Circle1(float x, float y, float r, bool Fill) {
   const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(0.2L);
-  const LD rm = Fill ? ro : fmaxl(ro, rh);
+  const LD rm = Fill ? ro : MaxL(ro, rh);
   const bool off = CullOutside(px - rm, py - rm, px + rm, py + rm);
   if (!off) CoordTest();
   const int c = GetColor();
@@ -539,8 +545,8 @@ void BarPin(float x, float y, float s) {
   const float yb = static_cast<float>(static_cast<LD>(y) + s);
   const LD l = VirtX(xl), t = VirtY(yt), r = VirtX(xr), b = VirtY(yb);
   const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(0.2L);
-  const bool off = CullOutside(fminl(fminl(l, r), cx - rh), fminl(fminl(t, b), cy - rh),
-                               fmaxl(fmaxl(l, r), cx + rh), fmaxl(fmaxl(t, b), cy + rh));
+  const bool off = CullOutside(MinL(MinL(l, r), cx - rh), MinL(MinL(t, b), cy - rh),
+                               MaxL(MaxL(l, r), cx + rh), MaxL(MaxL(t, b), cy + rh));
   if (!off) CoordTest();
   SetFillStyle(SolidFill, GetColor());
   if (!off) Box(l, t, r, b, true);
@@ -551,7 +557,7 @@ void BarPin(float x, float y, float s) {
 
 void BarDet(float x1, float y1, float x2, float y2, bool mode) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
-  if (!CullOutside(fminl(a, c), fminl(b, d), fmaxl(a, c), fmaxl(b, d))) {
+  if (!CullOutside(MinL(a, c), MinL(b, d), MaxL(a, c), MaxL(b, d))) {
     CoordTest();
     Box(a, b, c, d, mode && vw.DetFill);
   }
