@@ -36,22 +36,40 @@ struct XServer {
   pid_t pid = 0;
   std::string display;
 
-  // Starts Xvfb on the first free display number from `first` on; its output goes to dir.
+  // Starts Xvfb on the first free display number from `first` on; its output goes to dir. Another
+  // server may take the same number between the look and the start (a test running beside this
+  // one): the server is ours only when the display's lock file names its process.
   bool Start(const path& dir, int first) {
     namespace fs = shelltest::fs;
-    for (int n = first; n < 400 && display.empty(); ++n) {
-      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        display = ":" + std::to_string(n);
+    for (int n = first; n < 400; ++n) {
+      const std::string num = std::to_string(n), lock = "/tmp/.X" + num + "-lock";
+      if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists(lock)) continue;
+      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                             {}, dir / "xvfb.txt");
+      if (pid == 0) return false;
+      bool ours = false, gone = false;
+      for (int i = 0; i < 500 && !ours && !gone; ++i) {
+        gone = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!gone && fs::exists("/tmp/.X11-unix/X" + num)) ours = LockHolder(lock) == pid;
+        if (!ours && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (ours) {
+        display = ":" + num;
+        return true;
+      }
+      if (!gone) Stop();
+      pid = 0;
     }
-    if (display.empty()) return false;
-    pid = shelltest::Spawn(dir, "Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                           {}, dir / "xvfb.txt");
-    if (pid == 0) return false;
-    const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 500 && !fs::exists(sock); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(sock);
+    return false;
+  }
+  // The process named in an X lock file (0 when there is none).
+  static pid_t LockHolder(const std::string& lock) {
+    std::FILE* f = std::fopen(lock.c_str(), "r");
+    if (f == nullptr) return 0;
+    long v = 0;
+    if (std::fscanf(f, "%ld", &v) != 1) v = 0;
+    std::fclose(f);
+    return static_cast<pid_t>(v);
   }
   void Stop() {
     if (pid != 0) {
