@@ -24,6 +24,7 @@
 // clamp to +-kClamp (32000); NaN gives -kClamp.
 #include "view/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,7 @@ namespace {
 using LD = long double;
 using i128 = __int128;
 using u128 = unsigned __int128;
+using i64 = long long;
 
 constexpr LD kExact = 1073741824.0L;  // 2^30: coordinates handed over unchanged up to this
 constexpr int kMargin = 32;        // clip window beyond the viewport: wider than any line
@@ -159,6 +161,14 @@ bool Small(LD v) { return v >= -kExact && v <= kExact; }
 // control-word switch of a direct conversion.
 int IntOf(LD v) { return static_cast<int>(static_cast<double>(v)); }
 bool Finite(LD v) { return std::isfinite(v); }
+// A transformed position within +-kExact as the integer it is exactly; false for any other value
+// (far, infinite, NaN), which then takes the long double path. Sums and differences of a few such
+// integers are exact in long double as well, so integer tests on them decide alike.
+bool SmallInt(LD v, i64& out) {
+  if (!Small(v)) return false;
+  out = IntOf(v);
+  return true;
+}
 
 // round((num / den)) with den > 0, halves to even; false when the quotient is beyond +-kFar.
 template <class T>
@@ -347,6 +357,14 @@ void Disc(LD cx, LD cy, LD r) {
   }
 }
 
+// Disc for exact integer values within +-kExact: the same tests, then PieSlice.
+void DiscI(i64 cx, i64 cy, i64 r) {
+  if (r < 0) return;
+  const i64 m = kMargin;
+  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
+  PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
+}
+
 // A coordinate far outside [lo, hi] moved to just outside it, by a multiple of kPatternPeriod.
 int ClampPhase(LD v, int lo, int hi) {
   if (v >= lo && v <= hi) return IntOf(v);
@@ -388,13 +406,22 @@ LD RadiusPx(LD r) { return RoundHalfEven(r * static_cast<LD>(vw.PixPerMMX)); }
 // than any line, pad or frame reaches beyond its points), can fall inside the work rectangle's
 // viewport: drawing there would not set a pixel. Only while the graphics are open and the work
 // rectangle is a valid viewport, so that the drawing's other effects are the same without it.
-bool CullOutside(LD x1, LD y1, LD x2, LD y2) {
-  if (!graph.open || !VideoIsOpen() || vw.x2work < x1work || vw.y2work < y1work ||
-      vw.x2work > GetMaxX() || vw.y2work > GetMaxY())
-    return false;
-  const LD m = kMargin, w = ViewW(), h = ViewH();
+// The integer form takes exact pixel positions and decides as the long double one would.
+bool CullActive() {
+  return graph.open && VideoIsOpen() && vw.x2work >= x1work && vw.y2work >= y1work &&
+         vw.x2work <= GetMaxX() && vw.y2work <= GetMaxY();
+}
+template <class T>
+bool OutsideView(T x1, T y1, T x2, T y2) {
+  const T m = kMargin, w = ViewW(), h = ViewH();
   return (x1 < -m && x2 < -m) || (x1 > w + m && x2 > w + m) || (y1 < -m && y2 < -m) ||
          (y1 > h + m && y2 > h + m);
+}
+bool CullOutside(LD x1, LD y1, LD x2, LD y2) {
+  return CullActive() && OutsideView<LD>(x1, y1, x2, y2);
+}
+bool CullOutside(i64 x1, i64 y1, i64 x2, i64 y2) {
+  return CullActive() && OutsideView<i64>(x1, y1, x2, y2);
 }
 
 // fmaxl and fminl for the culling tests, inline: the greater (smaller) of two values, the other one
@@ -508,8 +535,19 @@ void VerticalLinesWL(const long double* xs, int n, long double y1, long double y
   flush();
 }
 
+// Each primitive below takes its transformed positions as integers when they all lie within
+// +-kExact (the usual case), and otherwise the long double path, which handles any value.
 void Line1(float x1, float y1, float x2, float y2) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
+  i64 ia, ib, ic, id;
+  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id)) {
+    if (!CullOutside(ia, ib, ic, id)) {
+      CoordTest();
+      lineW(static_cast<int>(ia), static_cast<int>(ib), static_cast<int>(ic), static_cast<int>(id));
+    }
+    ViewportAll();
+    return;
+  }
   if (CullOutside(a, b, c, d)) {
     ViewportAll();  // the state drawing would have left: whole screen, current position (0, 0)
     return;
@@ -523,17 +561,25 @@ void Line1(float x1, float y1, float x2, float y2) {
 // changes of the drawing state as one drawn, and sets no pixel.
 void Circle1(float x, float y, float r, bool Fill) {
   const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(0.2L);
-  const LD rm = Fill ? ro : MaxL(ro, rh);
-  const bool off = CullOutside(px - rm, py - rm, px + rm, py + rm);
+  i64 ix, iy, iro, irh;
+  const bool exact = SmallInt(px, ix) && SmallInt(py, iy) && SmallInt(ro, iro) && SmallInt(rh, irh);
+  bool off;
+  if (exact) {
+    const i64 rm = Fill ? iro : std::max(iro, irh);
+    off = CullOutside(ix - rm, iy - rm, ix + rm, iy + rm);
+  } else {
+    const LD rm = Fill ? ro : MaxL(ro, rh);
+    off = CullOutside(px - rm, py - rm, px + rm, py + rm);
+  }
   if (!off) CoordTest();
   const int c = GetColor();
   SetFillStyle(SolidFill, c);
   SetColor(c);
-  if (!off) Disc(px, py, ro);
+  if (!off) exact ? DiscI(ix, iy, iro) : Disc(px, py, ro);
   if (!Fill) {
     SetFillStyle(SolidFill, 0);
     SetColor(0);
-    if (!off) Disc(px, py, rh);
+    if (!off) exact ? DiscI(ix, iy, irh) : Disc(px, py, rh);
   }
   ViewportAll();
 }
@@ -545,6 +591,20 @@ void BarPin(float x, float y, float s) {
   const float yb = static_cast<float>(static_cast<LD>(y) + s);
   const LD l = VirtX(xl), t = VirtY(yt), r = VirtX(xr), b = VirtY(yb);
   const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(0.2L);
+  i64 il, it, ir, ib, icx, icy, irh;
+  if (SmallInt(l, il) && SmallInt(t, it) && SmallInt(r, ir) && SmallInt(b, ib) &&
+      SmallInt(cx, icx) && SmallInt(cy, icy) && SmallInt(rh, irh)) {
+    const bool off = CullOutside(std::min({il, ir, icx - irh}), std::min({it, ib, icy - irh}),
+                                 std::max({il, ir, icx + irh}), std::max({it, ib, icy + irh}));
+    if (!off) CoordTest();
+    SetFillStyle(SolidFill, GetColor());
+    if (!off)
+      Bar(static_cast<int>(il), static_cast<int>(it), static_cast<int>(ir), static_cast<int>(ib));
+    SetFillStyle(SolidFill, 0);
+    if (!off) DiscI(icx, icy, irh);
+    ViewportAll();
+    return;
+  }
   const bool off = CullOutside(MinL(MinL(l, r), cx - rh), MinL(MinL(t, b), cy - rh),
                                MaxL(MaxL(l, r), cx + rh), MaxL(MaxL(t, b), cy + rh));
   if (!off) CoordTest();
@@ -557,6 +617,18 @@ void BarPin(float x, float y, float s) {
 
 void BarDet(float x1, float y1, float x2, float y2, bool mode) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
+  i64 ia, ib, ic, id;
+  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id)) {
+    if (!CullOutside(std::min(ia, ic), std::min(ib, id), std::max(ia, ic), std::max(ib, id))) {
+      CoordTest();
+      const int c0 = static_cast<int>(ia), c1 = static_cast<int>(ib);
+      const int c2 = static_cast<int>(ic), c3 = static_cast<int>(id);
+      if (mode && vw.DetFill) Bar(c0, c1, c2, c3);
+      else Rectangle(c0, c1, c2, c3);
+    }
+    ViewportAll();
+    return;
+  }
   if (!CullOutside(MinL(a, c), MinL(b, d), MaxL(a, c), MaxL(b, d))) {
     CoordTest();
     Box(a, b, c, d, mode && vw.DetFill);
@@ -566,13 +638,15 @@ void BarDet(float x1, float y1, float x2, float y2, bool mode) {
 
 void FloodPixel(float x, float y, uint8_t c) {
   const LD a = VirtX(x), b = VirtY(y);
-  const bool near = Small(a) && Small(b);  // beyond: outside the viewport, nothing to paint
-  const bool off = CullOutside(a, b, a, b);  // the seed and its circle off the work rectangle
+  i64 ia = 0, ib = 0;
+  const bool near = SmallInt(a, ia) && SmallInt(b, ib);  // beyond: outside the viewport, nothing to paint
+  const bool off = near ? CullOutside(ia, ib, ia, ib)  // the seed and its circle off the work rectangle
+                        : CullOutside(a, b, a, b);
   if (!off) CoordTest();
   SetFillStyle(HatchFill, GetMaxColor() >> 1);
-  if (vw.DetFill && near && !off) FloodFill(IntOf(a), IntOf(b), c);
+  if (vw.DetFill && near && !off) FloodFill(static_cast<int>(ia), static_cast<int>(ib), c);
   SetColor(c);
-  if (near && !off) Circle(IntOf(a), IntOf(b), 5);
+  if (near && !off) Circle(static_cast<int>(ia), static_cast<int>(ib), 5);
   ViewportAll();
 }
 
