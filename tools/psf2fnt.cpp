@@ -239,32 +239,27 @@ const HandGlyph8 kHand8[] = {
             "........"}},
 };
 
+// One drawn row as a font byte: '#' set, bit 7 the leftmost pixel.
+uint8_t RowBits(const char* row) {
+  uint8_t b = 0;
+  for (int x = 0; x < 8; ++x) b |= row[x] == '#' ? 0x80 >> x : 0;
+  return b;
+}
+
 void HandDraw(uint8_t code, int height, uint8_t* out) {
   if (height == 8) {
     for (const HandGlyph8& h : kHand8) {
       if (h.code != code) continue;
-      for (int r = 0; r < 8; ++r) {
-        uint8_t b = 0;
-        for (int x = 0; x < 8; ++x) b |= h.rows[r][x] == '#' ? 0x80 >> x : 0;
-        out[r] = b;
-      }
+      for (int r = 0; r < 8; ++r) out[r] = RowBits(h.rows[r]);
       return;
     }
   }
   for (const HandGlyph& h : kHand) {
     if (h.code != code) continue;
     for (int r = 0; r < height; ++r) {
-      uint8_t b = 0;
-      if (height == 16) {
-        for (int x = 0; x < 8; ++x) b |= h.rows[r][x] == '#' ? 0x80 >> x : 0;
-      } else {
-        // 8 rows from the 16: each small row takes the union of two.
-        for (int k = 0; k < 2; ++k) {
-          const int src = 2 * r + k;
-          for (int x = 0; x < 8; ++x) b |= h.rows[src][x] == '#' ? 0x80 >> x : 0;
-        }
-      }
-      out[r] = b;
+      // 8 rows from the 16: each small row takes the union of two.
+      out[r] = height == 16 ? RowBits(h.rows[r])
+                            : static_cast<uint8_t>(RowBits(h.rows[2 * r]) | RowBits(h.rows[2 * r + 1]));
     }
     return;
   }
