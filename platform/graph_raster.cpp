@@ -727,6 +727,12 @@ struct FloodRows {
 
   uint64_t* Row(i64 r) { return bits.data() + static_cast<size_t>(r) * words; }
 
+  // Row r, built from the frame first if the search has not touched it yet.
+  uint64_t* Built(const uint8_t* fb, uint8_t bc, i64 r) {
+    if (!built[static_cast<size_t>(r)]) Build(fb, bc, r);
+    return Row(r);
+  }
+
   // Row r's open bits from the frame: 1 where the pixel is not the border colour.
   void Build(const uint8_t* fb, uint8_t bc, i64 r) {
     const uint8_t* p = fb + (y0 + r) * kVideoW + x0;
@@ -774,6 +780,12 @@ void FloodFill(int x, int y, int border) {
   static std::vector<std::pair<i64, i64>> seeds;  // column and row, relative to the clip box
   static std::vector<uint64_t> none;  // the rows beyond the clip box: no open bits
   none.assign(fr.words, 0);
+  // A seed at the first column of every open stretch in word q of row ny, whose bits are m;
+  // carry is 1 when a stretch goes on into this word from the word before.
+  auto seedStretches = [](uint64_t m, uint64_t carry, i64 q, i64 ny) {
+    for (uint64_t st = m & ~((m << 1) | carry); st != 0; st &= st - 1)
+      seeds.emplace_back(q * 64 + __builtin_ctzll(st), ny);
+  };
   seeds.assign(1, {sx - fr.x0, sy - fr.y0});
   fr.Build(fb, bc, sy - fr.y0);
   const i64 lastWord = static_cast<i64>(fr.words) - 1;
@@ -789,20 +801,17 @@ void FloodFill(int x, int y, int border) {
       fr.built[static_cast<size_t>(py)] = 3;
       for (const i64 ny : {py - 1, py + 1}) {
         if (ny < 0 || ny >= fr.h) continue;
-        if (!fr.built[static_cast<size_t>(ny)]) fr.Build(fb, bc, ny);
+        const uint64_t* nrow = fr.Built(fb, bc, ny);
         const uint8_t state = fr.built[static_cast<size_t>(ny)];
         if (state == 3) continue;
         if (state == 2) {
           seeds.emplace_back(0, ny);
           continue;
         }
-        const uint64_t* nrow = fr.Row(ny);
         uint64_t carry = 0;
         for (i64 q = 0; q <= lastWord; ++q) {
-          const uint64_t m = nrow[q];
-          for (uint64_t st = m & ~((m << 1) | carry); st != 0; st &= st - 1)
-            seeds.emplace_back(q * 64 + __builtin_ctzll(st), ny);
-          carry = m >> 63;
+          seedStretches(nrow[q], carry, q, ny);
+          carry = nrow[q] >> 63;
         }
       }
       std::fill(row, row + fr.words, 0);
@@ -816,14 +825,8 @@ void FloodFill(int x, int y, int border) {
     // The neighbour rows, built before anything of this row is painted.
     const uint64_t* up = none.data();
     const uint64_t* down = none.data();
-    if (py > 0) {
-      if (!fr.built[static_cast<size_t>(py - 1)]) fr.Build(fb, bc, py - 1);
-      up = fr.Row(py - 1);
-    }
-    if (py + 1 < fr.h) {
-      if (!fr.built[static_cast<size_t>(py + 1)]) fr.Build(fb, bc, py + 1);
-      down = fr.Row(py + 1);
-    }
+    if (py > 0) up = fr.Built(fb, bc, py - 1);
+    if (py + 1 < fr.h) down = fr.Built(fb, bc, py + 1);
     // One pass to the right end: the run's bits of each word are closed, and every open stretch
     // of the rows above and below within them gives one seed, at its first column (a stretch
     // that goes on into the next word is the same stretch).
@@ -835,10 +838,8 @@ void FloodFill(int x, int y, int border) {
       const uint64_t bits = stop == 0 ? from : from & ((stop & (~stop + 1)) - 1);
       row[q] &= ~bits;
       const uint64_t mu = up[q] & bits, md = down[q] & bits;
-      for (uint64_t s = mu & ~((mu << 1) | carryUp); s != 0; s &= s - 1)
-        seeds.emplace_back(q * 64 + __builtin_ctzll(s), py - 1);
-      for (uint64_t s = md & ~((md << 1) | carryDown); s != 0; s &= s - 1)
-        seeds.emplace_back(q * 64 + __builtin_ctzll(s), py + 1);
+      seedStretches(mu, carryUp, q, py - 1);
+      seedStretches(md, carryDown, q, py + 1);
       carryUp = mu >> 63, carryDown = md >> 63;
       if (stop != 0 || q == lastWord) {  // the run ends in this word, or with the word before
         xb = bits == 0 ? q * 64 - 1 : q * 64 + 63 - __builtin_clzll(bits);
