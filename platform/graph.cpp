@@ -31,10 +31,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-int Saturate(i64 v) {
-  return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX));
-}
-
 // Reads a whole file; false when it is missing or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -117,6 +113,8 @@ ClipBox Clip() {
 }
 
 uint8_t* Frame() { return VideoMemory(); }
+
+int Saturate(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace graph_internal
 
@@ -244,8 +242,8 @@ void MoveTo(int x, int y) {
   graph.cpY = y;
 }
 void MoveRel(int dx, int dy) {
-  graph.cpX = Saturate(static_cast<i64>(graph.cpX) + dx);
-  graph.cpY = Saturate(static_cast<i64>(graph.cpY) + dy);
+  graph.cpX = graph_internal::Saturate(static_cast<i64>(graph.cpX) + dx);
+  graph.cpY = graph_internal::Saturate(static_cast<i64>(graph.cpY) + dy);
 }
 int GetX() { return graph.cpX; }
 int GetY() { return graph.cpY; }

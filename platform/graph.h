@@ -160,4 +160,5 @@ struct ClipBox {
 bool Drawable();           // a mode is open (else the result becomes grNoInitGraph)
 ClipBox Clip();            // the viewport when clipping is on, always cut to the screen
 uint8_t* Frame();          // video memory, rows kVideoW bytes apart
+int Saturate(int64_t v);   // a coordinate cut to the range of int (the current position)
 }  // namespace graph_internal

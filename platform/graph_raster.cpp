@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 
 using graph_internal::ClipBox;
+using graph_internal::Saturate;
 
 namespace {
 using i64 = int64_t;
@@ -309,8 +310,6 @@ void LineVp(i64 x1, i64 y1, i64 x2, i64 y2) {
   ThickLine(AbsX(x1), AbsY(y1), AbsX(x2), AbsY(y2), CurrentPen());
   VideoTouch();
 }
-
-int Saturate(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 // ---- Circles -----------------------------------------------------------------------------------
 
