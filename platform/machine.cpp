@@ -232,17 +232,16 @@ void Reanchor() {
   m.posY = Clamp(m.posY, m.minY, m.maxY);
 }
 
+// One axis moved by d host pixels: ratio mickeys per 8 pixels, the remainder kept in eighths.
+void MoveAxis(int d, int ratio, int lo, int hi, int& pos, int& rem) {
+  const long t = static_cast<long>(d) * 8 + rem;
+  pos = Clamp(pos + static_cast<int>(t / ratio), lo, hi);
+  rem = static_cast<int>(t % ratio);
+}
+
 void MoveRelative(int dx, int dy) {
-  if (RelX()) {
-    const long t = static_cast<long>(dx) * 8 + m.remX;
-    m.posX = Clamp(m.posX + static_cast<int>(t / m.ratioX), m.minX, m.maxX);
-    m.remX = static_cast<int>(t % m.ratioX);
-  }
-  if (RelY()) {
-    const long t = static_cast<long>(dy) * 8 + m.remY;
-    m.posY = Clamp(m.posY + static_cast<int>(t / m.ratioY), m.minY, m.maxY);
-    m.remY = static_cast<int>(t % m.ratioY);
-  }
+  if (RelX()) MoveAxis(dx, m.ratioX, m.minX, m.maxX, m.posX, m.remX);
+  if (RelY()) MoveAxis(dy, m.ratioY, m.minY, m.maxY, m.posY, m.remY);
 }
 
 uint16_t ReadButtons() {
