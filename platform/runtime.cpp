@@ -25,6 +25,15 @@ void Halt(int code) { throw RunError{code}; }
 
 void RangeError() { Halt(rtRangeCheck); }
 
+namespace {
+// The directory part of a path: "." for a bare name, "/" for a name at the root.
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+}  // namespace
+
 void SetExitProc(ExitProcType p) { rt.ExitProc = p; }
 
 int RunExitProcs(int code) {
@@ -45,7 +54,6 @@ int RunExitProcs(int code) {
 void SetCommandLine(int argc, char** argv) {
   rt.args.clear();
   for (int i = 1; i < argc; ++i) rt.args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  rt.progDir.clear();
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string exe;
@@ -54,8 +62,7 @@ void SetCommandLine(int argc, char** argv) {
   } else if (argc > 0 && argv[0] != nullptr) {
     exe = argv[0];
   }
-  const size_t slash = exe.rfind('/');
-  rt.progDir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash == 0 ? 1 : slash);
+  rt.progDir = DirOf(exe);
 }
 
 int ParamCount() { return static_cast<int>(rt.args.size()); }
@@ -119,12 +126,6 @@ int DosCode(int err, int fallback) {
     case EFBIG: return rtDiskWrite;
     default: return fallback;
   }
-}
-
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 int OpenWith(DosFile& f, const std::string& path, int flags, bool forWrite, FileOp kind) {
