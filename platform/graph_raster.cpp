@@ -781,7 +781,7 @@ void FloodFill(int x, int y, int border) {
   none.assign(fr.words, 0);
   // A seed at the first column of every open stretch in word q of row ny, whose bits are m;
   // carry is 1 when a stretch goes on into this word from the word before.
-  auto seedStretches = [](uint64_t m, uint64_t carry, i64 q, i64 ny) {
+  auto seedStretches = [](uint64_t m, uint64_t carry, i64 q, i64 ny) __attribute__((always_inline)) {
     for (uint64_t st = m & ~((m << 1) | carry); st != 0; st &= st - 1)
       seeds.emplace_back(q * 64 + __builtin_ctzll(st), ny);
   };
