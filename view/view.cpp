@@ -335,16 +335,24 @@ void DiscSpansAny(LD cx, LD cy, LD r) {
     DiscSpans<Big>(cx, cy, r);
 }
 
-// PieSlice(cx, cy, 0, 360, r) in the current viewport, safe for any finite values: filled with
-// the current fill, outlined in the drawing colour.
+// PieSlice(cx, cy, 0, 360, r) in the current viewport, skipped when wholly outside it. The integer
+// form takes exact values within +-kExact; the long double one is safe for any finite values
+// (filled with the current fill, outlined in the drawing colour) and takes exact ones to the other.
+void Disc(i64 cx, i64 cy, i64 r) {
+  if (r < 0) return;
+  const i64 m = kMargin;
+  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
+  PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
+}
+
 void Disc(LD cx, LD cy, LD r) {
+  if (Small(cx) && Small(cy) && Small(r)) {
+    Disc(i64{IntOf(cx)}, i64{IntOf(cy)}, i64{IntOf(r)});
+    return;
+  }
   if (!Finite(cx) || !Finite(cy) || !Finite(r) || r < 0) return;
   const LD m = kMargin;
   if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
-  if (Small(cx) && Small(cy) && r <= kExact) {
-    PieSlice(IntOf(cx), IntOf(cy), 0, 360, static_cast<unsigned>(IntOf(r)));
-    return;
-  }
   FillSettingsType fs;
   GetFillSettings(fs);
   if (GetColor() != fs.Color) {  // the one-pixel outline, then the inside
@@ -357,14 +365,6 @@ void Disc(LD cx, LD cy, LD r) {
   }
 }
 
-// Disc for exact integer values within +-kExact: the same tests, then PieSlice.
-void DiscI(i64 cx, i64 cy, i64 r) {
-  if (r < 0) return;
-  const i64 m = kMargin;
-  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
-  PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
-}
-
 // A coordinate far outside [lo, hi] moved to just outside it, by a multiple of kPatternPeriod.
 int ClampPhase(LD v, int lo, int hi) {
   if (v >= lo && v <= hi) return IntOf(v);
@@ -374,24 +374,27 @@ int ClampPhase(LD v, int lo, int hi) {
   return hi + mod(vm - hi);
 }
 
-// Bar or Rectangle over two transformed corners, far corners clamped.
+// Bar or Rectangle over two transformed corners: exact integers within +-kExact as they are, far
+// corners clamped.
+void Box(i64 x1, i64 y1, i64 x2, i64 y2, bool filled) {
+  const int c0 = static_cast<int>(x1), c1 = static_cast<int>(y1);
+  const int c2 = static_cast<int>(x2), c3 = static_cast<int>(y2);
+  if (filled) Bar(c0, c1, c2, c3);
+  else Rectangle(c0, c1, c2, c3);
+}
 void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
-  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
-  int c[4];
   if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
-    c[0] = IntOf(x1), c[1] = IntOf(y1);
-    c[2] = IntOf(x2), c[3] = IntOf(y2);
-  } else {
-    const LD w = ViewW(), h = ViewH();
-    if ((x1 < -kMargin && x2 < -kMargin) || (x1 > w + kMargin && x2 > w + kMargin) ||
-        (y1 < -kMargin && y2 < -kMargin) || (y1 > h + kMargin && y2 > h + kMargin))
-      return;
-    const Window win = ClipWindow();
-    c[0] = ClampPhase(x1, win.l, win.r), c[1] = ClampPhase(y1, win.t, win.b);
-    c[2] = ClampPhase(x2, win.l, win.r), c[3] = ClampPhase(y2, win.t, win.b);
+    Box(i64{IntOf(x1)}, i64{IntOf(y1)}, i64{IntOf(x2)}, i64{IntOf(y2)}, filled);
+    return;
   }
-  if (filled) Bar(c[0], c[1], c[2], c[3]);
-  else Rectangle(c[0], c[1], c[2], c[3]);
+  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
+  const LD w = ViewW(), h = ViewH();
+  if ((x1 < -kMargin && x2 < -kMargin) || (x1 > w + kMargin && x2 > w + kMargin) ||
+      (y1 < -kMargin && y2 < -kMargin) || (y1 > h + kMargin && y2 > h + kMargin))
+    return;
+  const Window win = ClipWindow();
+  Box(i64{ClampPhase(x1, win.l, win.r)}, i64{ClampPhase(y1, win.t, win.b)},
+      i64{ClampPhase(x2, win.l, win.r)}, i64{ClampPhase(y2, win.t, win.b)}, filled);
 }
 
 LD VirtX(float x) {
@@ -417,11 +420,9 @@ bool OutsideView(T x1, T y1, T x2, T y2) {
   return (x1 < -m && x2 < -m) || (x1 > w + m && x2 > w + m) || (y1 < -m && y2 < -m) ||
          (y1 > h + m && y2 > h + m);
 }
-bool CullOutside(LD x1, LD y1, LD x2, LD y2) {
-  return CullActive() && OutsideView<LD>(x1, y1, x2, y2);
-}
-bool CullOutside(i64 x1, i64 y1, i64 x2, i64 y2) {
-  return CullActive() && OutsideView<i64>(x1, y1, x2, y2);
+template <class T>
+bool CullOutside(T x1, T y1, T x2, T y2) {
+  return CullActive() && OutsideView<T>(x1, y1, x2, y2);
 }
 
 // fmaxl and fminl for the culling tests, inline: the greater (smaller) of two values, the other one
@@ -429,6 +430,65 @@ bool CullOutside(i64 x1, i64 y1, i64 x2, i64 y2) {
 // compare, where both are the same.
 LD MaxL(LD a, LD b) { return a > b || std::isnan(b) ? a : b; }
 LD MinL(LD a, LD b) { return a < b || std::isnan(b) ? a : b; }
+i64 MaxL(i64 a, i64 b) { return std::max(a, b); }
+i64 MinL(i64 a, i64 b) { return std::min(a, b); }
+
+// lineW over exact integer positions within +-kExact, LineWL over any others.
+void LineAt(i64 x1, i64 y1, i64 x2, i64 y2) {
+  lineW(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+}
+void LineAt(LD x1, LD y1, LD x2, LD y2) { LineWL(x1, y1, x2, y2); }
+
+// The primitives below over transformed positions, all exact integers within +-kExact (i64, the
+// usual case) or any long double values: the same culling and the same drawing state changes.
+template <class T>
+void DrawLine(T x1, T y1, T x2, T y2) {
+  if (!CullOutside(x1, y1, x2, y2)) {
+    CoordTest();
+    LineAt(x1, y1, x2, y2);
+  }
+  ViewportAll();  // the state drawing leaves: whole screen, current position (0, 0)
+}
+
+// A pad, frame or fill point that CullOutside puts wholly off the work rectangle makes the same
+// changes of the drawing state as one drawn, and sets no pixel.
+template <class T>
+void DrawCircle(T px, T py, T ro, T rh, bool Fill) {
+  const T rm = Fill ? ro : MaxL(ro, rh);
+  const bool off = CullOutside(px - rm, py - rm, px + rm, py + rm);
+  if (!off) CoordTest();
+  const int c = GetColor();
+  SetFillStyle(SolidFill, c);
+  SetColor(c);
+  if (!off) Disc(px, py, ro);
+  if (!Fill) {
+    SetFillStyle(SolidFill, 0);
+    SetColor(0);
+    if (!off) Disc(px, py, rh);
+  }
+  ViewportAll();
+}
+
+template <class T>
+void DrawBarPin(T l, T t, T r, T b, T cx, T cy, T rh) {
+  const bool off = CullOutside(MinL(MinL(l, r), cx - rh), MinL(MinL(t, b), cy - rh),
+                               MaxL(MaxL(l, r), cx + rh), MaxL(MaxL(t, b), cy + rh));
+  if (!off) CoordTest();
+  SetFillStyle(SolidFill, GetColor());
+  if (!off) Box(l, t, r, b, true);
+  SetFillStyle(SolidFill, 0);
+  if (!off) Disc(cx, cy, rh);
+  ViewportAll();
+}
+
+template <class T>
+void DrawBarDet(T a, T b, T c, T d, bool filled) {
+  if (!CullOutside(MinL(a, c), MinL(b, d), MaxL(a, c), MaxL(b, d))) {
+    CoordTest();
+    Box(a, b, c, d, filled);
+  }
+  ViewportAll();
+}
 
 int ClampInt(LD v) {
   if (!(v >= -kClamp)) return -kClamp;  // also NaN
@@ -540,48 +600,19 @@ void VerticalLinesWL(const long double* xs, int n, long double y1, long double y
 void Line1(float x1, float y1, float x2, float y2) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
   i64 ia, ib, ic, id;
-  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id)) {
-    if (!CullOutside(ia, ib, ic, id)) {
-      CoordTest();
-      lineW(static_cast<int>(ia), static_cast<int>(ib), static_cast<int>(ic), static_cast<int>(id));
-    }
-    ViewportAll();
-    return;
-  }
-  if (CullOutside(a, b, c, d)) {
-    ViewportAll();  // the state drawing would have left: whole screen, current position (0, 0)
-    return;
-  }
-  CoordTest();
-  LineWL(a, b, c, d);
-  ViewportAll();
+  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id))
+    DrawLine(ia, ib, ic, id);
+  else
+    DrawLine(a, b, c, d);
 }
 
-// A pad, frame or fill point that CullOutside puts wholly off the work rectangle makes the same
-// changes of the drawing state as one drawn, and sets no pixel.
 void Circle1(float x, float y, float r, bool Fill) {
   const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(0.2L);
   i64 ix, iy, iro, irh;
-  const bool exact = SmallInt(px, ix) && SmallInt(py, iy) && SmallInt(ro, iro) && SmallInt(rh, irh);
-  bool off;
-  if (exact) {
-    const i64 rm = Fill ? iro : std::max(iro, irh);
-    off = CullOutside(ix - rm, iy - rm, ix + rm, iy + rm);
-  } else {
-    const LD rm = Fill ? ro : MaxL(ro, rh);
-    off = CullOutside(px - rm, py - rm, px + rm, py + rm);
-  }
-  if (!off) CoordTest();
-  const int c = GetColor();
-  SetFillStyle(SolidFill, c);
-  SetColor(c);
-  if (!off) exact ? DiscI(ix, iy, iro) : Disc(px, py, ro);
-  if (!Fill) {
-    SetFillStyle(SolidFill, 0);
-    SetColor(0);
-    if (!off) exact ? DiscI(ix, iy, irh) : Disc(px, py, rh);
-  }
-  ViewportAll();
+  if (SmallInt(px, ix) && SmallInt(py, iy) && SmallInt(ro, iro) && SmallInt(rh, irh))
+    DrawCircle(ix, iy, iro, irh, Fill);
+  else
+    DrawCircle(px, py, ro, rh, Fill);
 }
 
 void BarPin(float x, float y, float s) {
@@ -593,47 +624,20 @@ void BarPin(float x, float y, float s) {
   const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(0.2L);
   i64 il, it, ir, ib, icx, icy, irh;
   if (SmallInt(l, il) && SmallInt(t, it) && SmallInt(r, ir) && SmallInt(b, ib) &&
-      SmallInt(cx, icx) && SmallInt(cy, icy) && SmallInt(rh, irh)) {
-    const bool off = CullOutside(std::min({il, ir, icx - irh}), std::min({it, ib, icy - irh}),
-                                 std::max({il, ir, icx + irh}), std::max({it, ib, icy + irh}));
-    if (!off) CoordTest();
-    SetFillStyle(SolidFill, GetColor());
-    if (!off)
-      Bar(static_cast<int>(il), static_cast<int>(it), static_cast<int>(ir), static_cast<int>(ib));
-    SetFillStyle(SolidFill, 0);
-    if (!off) DiscI(icx, icy, irh);
-    ViewportAll();
-    return;
-  }
-  const bool off = CullOutside(MinL(MinL(l, r), cx - rh), MinL(MinL(t, b), cy - rh),
-                               MaxL(MaxL(l, r), cx + rh), MaxL(MaxL(t, b), cy + rh));
-  if (!off) CoordTest();
-  SetFillStyle(SolidFill, GetColor());
-  if (!off) Box(l, t, r, b, true);
-  SetFillStyle(SolidFill, 0);
-  if (!off) Disc(cx, cy, rh);
-  ViewportAll();
+      SmallInt(cx, icx) && SmallInt(cy, icy) && SmallInt(rh, irh))
+    DrawBarPin(il, it, ir, ib, icx, icy, irh);
+  else
+    DrawBarPin(l, t, r, b, cx, cy, rh);
 }
 
 void BarDet(float x1, float y1, float x2, float y2, bool mode) {
   const LD a = VirtX(x1), b = VirtY(y1), c = VirtX(x2), d = VirtY(y2);
+  const bool filled = mode && vw.DetFill;
   i64 ia, ib, ic, id;
-  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id)) {
-    if (!CullOutside(std::min(ia, ic), std::min(ib, id), std::max(ia, ic), std::max(ib, id))) {
-      CoordTest();
-      const int c0 = static_cast<int>(ia), c1 = static_cast<int>(ib);
-      const int c2 = static_cast<int>(ic), c3 = static_cast<int>(id);
-      if (mode && vw.DetFill) Bar(c0, c1, c2, c3);
-      else Rectangle(c0, c1, c2, c3);
-    }
-    ViewportAll();
-    return;
-  }
-  if (!CullOutside(MinL(a, c), MinL(b, d), MaxL(a, c), MaxL(b, d))) {
-    CoordTest();
-    Box(a, b, c, d, mode && vw.DetFill);
-  }
-  ViewportAll();
+  if (SmallInt(a, ia) && SmallInt(b, ib) && SmallInt(c, ic) && SmallInt(d, id))
+    DrawBarDet(ia, ib, ic, id, filled);
+  else
+    DrawBarDet(a, b, c, d, filled);
 }
 
 void FloodPixel(float x, float y, uint8_t c) {
