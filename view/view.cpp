@@ -244,6 +244,15 @@ bool ClipSegment(const T& ax, const T& ay, const T& bx, const T& by, const Windo
   return true;
 }
 
+// Whether the box spanned by two exact positions lies wholly beyond the viewport widened by
+// kMargin pixels.
+template <class T>
+bool OutsideView(T x1, T y1, T x2, T y2) {
+  const T m = kMargin, w = ViewW(), h = ViewH();
+  return (x1 < -m && x2 < -m) || (x1 > w + m && x2 > w + m) || (y1 < -m && y2 < -m) ||
+         (y1 > h + m && y2 > h + m);
+}
+
 Window ClipWindow() { return {-kMargin, -kMargin, ViewW() + kMargin, ViewH() + kMargin}; }
 
 // lineW's loop over far endpoints: each parallel line is clipped on its own.
@@ -388,10 +397,7 @@ void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
     return;
   }
   if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
-  const LD w = ViewW(), h = ViewH();
-  if ((x1 < -kMargin && x2 < -kMargin) || (x1 > w + kMargin && x2 > w + kMargin) ||
-      (y1 < -kMargin && y2 < -kMargin) || (y1 > h + kMargin && y2 > h + kMargin))
-    return;
+  if (OutsideView(x1, y1, x2, y2)) return;
   const Window win = ClipWindow();
   Box(i64{ClampPhase(x1, win.l, win.r)}, i64{ClampPhase(y1, win.t, win.b)},
       i64{ClampPhase(x2, win.l, win.r)}, i64{ClampPhase(y2, win.t, win.b)}, filled);
@@ -413,12 +419,6 @@ LD RadiusPx(LD r) { return RoundHalfEven(r * static_cast<LD>(vw.PixPerMMX)); }
 bool CullActive() {
   return graph.open && VideoIsOpen() && vw.x2work >= x1work && vw.y2work >= y1work &&
          vw.x2work <= GetMaxX() && vw.y2work <= GetMaxY();
-}
-template <class T>
-bool OutsideView(T x1, T y1, T x2, T y2) {
-  const T m = kMargin, w = ViewW(), h = ViewH();
-  return (x1 < -m && x2 < -m) || (x1 > w + m && x2 > w + m) || (y1 < -m && y2 < -m) ||
-         (y1 > h + m && y2 > h + m);
 }
 template <class T>
 bool CullOutside(T x1, T y1, T x2, T y2) {
@@ -559,10 +559,7 @@ void LineWL(long double x1, long double y1, long double x2, long double y2) {
     return;
   }
   if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
-  const LD m = kMargin;
-  if ((x1 < -m && x2 < -m) || (x1 > ViewW() + m && x2 > ViewW() + m) || (y1 < -m && y2 < -m) ||
-      (y1 > ViewH() + m && y2 > ViewH() + m))
-    return;  // wholly outside
+  if (OutsideView(x1, y1, x2, y2)) return;
   if (fabsl(x1) <= kNarrow && fabsl(y1) <= kNarrow && fabsl(x2) <= kNarrow && fabsl(y2) <= kNarrow)
     FarLineW<i128>(x1, y1, x2, y2);
   else
