@@ -38,9 +38,8 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
     ch = KeyInRes(0);
     const uint8_t scan = KeyInRes(1);
 
-    // E0h marks the keys of the separate cursor block (scan codes 47h and up); from a key of the
-    // main block it is the letter "р" of code page 866 and is typed like any other character.
-    if (ch == 0x00 || (ch == 0xE0 && scan >= 0x47)) {
+    // An E0h from a key of the main block is the letter "р" and is typed like any other character.
+    if (ch == 0x00 || CursorBlockKey()) {
       switch (scan) {
         case 0x4B:  // Left
           if (ql.poz > 0) --ql.poz;

@@ -72,6 +72,9 @@ struct QuarlinState {
 extern QuarlinState ql;
 
 inline uint8_t KeyInRes(int i) { return i == 0 ? (ql.KeyInResult & 0xFF) : (ql.KeyInResult >> 8); }
+// E0h as the character of KeyInResult marks the keys of the separate cursor block (scan codes 47h
+// and up); from a key of the main block it is the letter "р" of code page 866.
+inline bool CursorBlockKey() { return KeyInRes(0) == 0xE0 && KeyInRes(1) >= 0x47; }
 
 // ---- Start-up, log, shutdown -------------------------------------------------------------
 void InitQuarlin();

@@ -178,9 +178,9 @@ void KeyEditCommand() {
       Mirror(false);
       break;
     case 0xE0:
-      // The keys of the cursor and editing block (scan codes 47h and up). From a key of the main
-      // block E0h is the letter "р" (the H key on the Russian layout), which deletes nothing.
-      if (KeyInRes(1) < 0x47) break;
+      // The keys of the cursor and editing block; the letter "р" (the H key on the Russian
+      // layout) deletes nothing.
+      if (!CursorBlockKey()) break;
       if (near != bd.SelectPin) DelLinesBetween(bd.SelectPin, near);
       break;
     default:
