@@ -13,14 +13,13 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-bool ShiftHeld() { return (MemB(0x40, 0x17) & 3) != 0; }
-
-// Without a mouse driver ButtonMouse is FFFFh for the whole run: no button is ever held then.
-bool NoButtonHeld() { return ql.ButtonMouse == 0xFFFF || (ql.ButtonMouse & 7) == 0; }
-
 bool DetailUnderCursor() { return sh.SelectDet != 0xFFFF && sh.SelectDet < DetCount(); }
 
 }  // namespace
+
+bool ShiftHeld() { return (MemB(0x40, 0x17) & 3) != 0; }
+
+bool ButtonHeld() { return ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 7) != 0; }
 
 uint16_t SearchNearPin() {
   if (!MouseInArea() || (!vw.VisualF && !vw.VisualS)) return NoPin;
@@ -39,7 +38,7 @@ bool Region(int16_t& ax, int16_t& ay, int16_t& bx, int16_t& by) {
     if (KeyInRes(0) == kEsc) break;
     // Buttons up with the hot spot in the work area. Without a mouse the band ends at once, so
     // that "d" still makes its detail instead of waiting for an Esc that would end the program.
-    if (NoButtonHeld() && vw.mX != -1.0f) break;
+    if (!ButtonHeld() && vw.mX != -1.0f) break;
   }
   bx = static_cast<int16_t>(ql.MouseX);
   by = static_cast<int16_t>(ql.MouseY);

@@ -25,8 +25,6 @@ constexpr uint16_t kDetStep = 6;   // detail-list step: two rows of three button
 // the cursor position would leave the range of a Single.
 constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
 
-bool ButtonHeld() { return ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 7) != 0; }
-
 // 1. The work area, the detail panel and the message strip.
 void Redraw() {
   MouseOff();
@@ -80,8 +78,6 @@ void CoordinateReadout() {
                          Esc('2') + " " + ValToStr(static_cast<float>(y), 5) + " ");
   GeomOut();
 }
-
-bool ShiftHeld() { return (MemB(0x0040, 0x0017) & 3) != 0; }
 
 }  // namespace
 

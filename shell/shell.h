@@ -47,6 +47,9 @@ void Side1Curs();
 void XMirrorCurs();
 
 // ---- Pad search, rubber band, group operations (shell/edit.cpp) ----------------------------
+bool ShiftHeld();   // either Shift key
+// Any of the three buttons; without a mouse driver (ButtonMouse FFFFh for the whole run) none ever.
+bool ButtonHeld();
 uint16_t SearchNearPin();
 bool Region(int16_t& ax, int16_t& ay, int16_t& bx, int16_t& by);
 void SelGroup();
