@@ -152,16 +152,11 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-bool IsEditKey(uint8_t k) {
-  return k == 'p' || (k >= '1' && k <= '8') || k == ' ' || k == 'l' || k == 'd' || k == 'r' ||
-         k == 'm' || k == 0xE0;
-}
-
+// "s" saves; KeyEditCommand acts on its own keys and leaves every other one alone.
 void KeyCommand() {
-  const uint8_t k = KeyInRes(0);
-  if (k == 's') {
+  if (KeyInRes(0) == 's') {
     Save();
-  } else if (IsEditKey(k)) {
+  } else {
     KeyEditCommand();
   }
 }
