@@ -118,7 +118,7 @@ void LeftEditCommands() {
 }
 
 void EditButtonCommand(int area) {
-  if (area < 14 || area > 20 || !MouseEvent(static_cast<uint8_t>(area))) return;
+  if (area < 14 || area > 20) return;
   if (area == 14) {
     Mirror(true);
     return;

@@ -60,6 +60,6 @@ void MoveGroup();
 void UpdateNearPin();            // step 5: NearPin := SearchNearPin
 void ShiftTest();                // idle poll: MoveGroup while a Shift key is held
 void LeftEditCommands();         // detail selection; pad drag or new pad
-void EditButtonCommand(int area);  // areas 14..20 (mirror all, pad kinds)
+void EditButtonCommand(int area);  // area 14..20 under the cursor (mirror all, pad kinds)
 void RightEditCommands();        // group selection or track; comment entry
 void KeyEditCommand();           // "p", "1".."8", space, "l", "d", "r", "m", E0h
