@@ -11,35 +11,12 @@
 
 using namespace shelltest;
 
-using x11test::Have;
-
 namespace {
 
-class E2eX11 : public ::testing::Test {
+class E2eX11 : public x11test::X11Test {
  protected:
-  fs::path dir;
-  x11test::XServer xs;
-  pid_t kelmo = 0;
-  std::string display;
-
-  void SetUp() override {
-    for (const char* t : {"Xvfb", "xdotool", "import", "xprop"})
-      if (!Have(t)) GTEST_SKIP() << t << " is not installed";
-    ASSERT_TRUE(fs::exists(KelmoBinary()));
-    dir = ScratchDir("x11");
-    ASSERT_TRUE(xs.Start(dir, 97 + getpid() % 50)) << "Xvfb did not start";
-    display = xs.display;
-  }
-  void TearDown() override {
-    if (kelmo != 0) {
-      kill(kelmo, SIGKILL);
-      waitpid(kelmo, nullptr, 0);
-    }
-    xs.Stop();
-    if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
-  }
+  E2eX11() : X11Test({"Xvfb", "xdotool", "import", "xprop"}, "x11", 97) {}
   std::string X(const std::string& args) { return xs.X(args); }
-  bool Run(const std::string& args) { return xs.Run(args); }
   Image Screen(const std::string& name, int wx, int wy) {
     Run("import -window root " + (dir / name).string());
     return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);

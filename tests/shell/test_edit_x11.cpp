@@ -12,34 +12,12 @@
 using namespace edittest;
 
 using x11test::Capture;
-using x11test::Have;
 
 namespace {
 
-class EditX11 : public ::testing::Test {
+class EditX11 : public x11test::X11Test {
  protected:
-  fs::path dir;
-  x11test::XServer xs;
-  pid_t kelmo = 0;
-  std::string display;
-
-  void SetUp() override {
-    for (const char* t : {"Xvfb", "xdotool"})
-      if (!Have(t)) GTEST_SKIP() << t << " is not installed";
-    ASSERT_TRUE(fs::exists(KelmoBinary()));
-    dir = ScratchDir("edit-x11");
-    ASSERT_TRUE(xs.Start(dir, 160 + getpid() % 50)) << "Xvfb did not start";
-    display = xs.display;
-  }
-  void TearDown() override {
-    if (kelmo != 0) {
-      kill(kelmo, SIGKILL);
-      waitpid(kelmo, nullptr, 0);
-    }
-    xs.Stop();
-    if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
-  }
-  bool Run(const std::string& args) { return xs.Run(args); }
+  EditX11() : X11Test({"Xvfb", "xdotool"}, "edit-x11", 160) {}
 };
 
 TEST_F(EditX11, TwoPadsJoinedByARightClickAreSaved) {

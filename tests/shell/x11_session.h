@@ -2,7 +2,9 @@
 // the command-line tools (xdotool, import, xprop) that drive and read it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/shell/shell_test_util.h"
 
@@ -83,6 +87,44 @@ struct XServer {
     return Capture("DISPLAY=" + display + " " + args + " 2>/dev/null");
   }
   bool Run(const std::string& args) const { return X(args + " && echo ok").find("ok") != std::string::npos; }
+};
+
+// A test with a window of its own: skipped when one of `tools` is missing; a scratch directory
+// `dir`, an Xvfb server on the first free display from `firstDisplay` on (offset by the process
+// id, so that runs beside each other start apart). Afterwards the program under test (`kelmo`,
+// when set) is killed, the server stopped, and the directory removed unless the test failed.
+class X11Test : public ::testing::Test {
+ protected:
+  X11Test(std::vector<const char*> tools, std::string scratchTag, int firstDisplay)
+      : tools_(std::move(tools)), scratchTag_(std::move(scratchTag)), firstDisplay_(firstDisplay) {}
+
+  void SetUp() override {
+    for (const char* t : tools_)
+      if (!Have(t)) GTEST_SKIP() << t << " is not installed";
+    ASSERT_TRUE(shelltest::fs::exists(shelltest::KelmoBinary()));
+    dir = shelltest::ScratchDir(scratchTag_);
+    ASSERT_TRUE(xs.Start(dir, firstDisplay_ + getpid() % 50)) << "Xvfb did not start";
+    display = xs.display;
+  }
+  void TearDown() override {
+    if (kelmo != 0) {
+      kill(kelmo, SIGKILL);
+      waitpid(kelmo, nullptr, 0);
+    }
+    xs.Stop();
+    if (!dir.empty() && !HasFailure()) shelltest::fs::remove_all(dir);
+  }
+  bool Run(const std::string& args) { return xs.Run(args); }
+
+  path dir;
+  XServer xs;
+  pid_t kelmo = 0;
+  std::string display;
+
+ private:
+  std::vector<const char*> tools_;
+  std::string scratchTag_;
+  int firstDisplay_;
 };
 
 }  // namespace x11test
