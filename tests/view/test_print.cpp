@@ -19,6 +19,7 @@
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "view/view.h"
+#include "tests/tools/png_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -76,28 +77,14 @@ bool Black(const std::string& row, size_t x) {
 
 void Pad(float x, float y, uint8_t kind) { ASSERT_TRUE(AddPin(TOncePin{x, y, kind})); }
 
-// A 1-bit grey PNG as a grid of black dots.
+// A 1-bit grey PNG as a grid of black dots (false when it is not one bit deep).
 bool ReadBlackDots(const std::string& path, std::vector<std::vector<bool>>& dots) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const bool oneBit = png_get_bit_depth(png, info) == 1;
-  png_bytepp rows = png_get_rows(png, info);
-  dots.assign(h, std::vector<bool>(w));
-  for (png_uint_32 y = 0; oneBit && y < h; ++y) {
-    for (png_uint_32 x = 0; x < w; ++x) dots[y][x] = !((rows[y][x / 8] >> (7 - x % 8)) & 1);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
+  pngtest::Picture pic;
+  if (!pngtest::ReadPicture(path, pic)) return false;
+  dots.assign(pic.h, std::vector<bool>(pic.w));
+  const bool oneBit = pic.depth == 1;
+  for (png_uint_32 y = 0; oneBit && y < pic.h; ++y)
+    for (png_uint_32 x = 0; x < pic.w; ++x) dots[y][x] = pic.black(x, y);
   return oneBit;
 }
 
