@@ -252,6 +252,16 @@ inline fs::path ScratchDir(const std::string& tag) {
   return d;
 }
 
+// The working directory is `d` while this lives (the board's loader reads the scheme files there,
+// and their names are cut to 42 characters: a short relative name serves).
+struct InDir {
+  fs::path back;
+  explicit InDir(const fs::path& d) : back(fs::current_path()) { fs::current_path(d); }
+  ~InDir() { fs::current_path(back); }
+  InDir(const InDir&) = delete;
+  InDir& operator=(const InDir&) = delete;
+};
+
 // Copies examples/demo.{pin,lin,det} into dir.
 inline void CopyDemo(const fs::path& dir) {
   for (const char* ext : {".pin", ".lin", ".det"}) {

@@ -24,13 +24,6 @@ using namespace shelltest;
 
 namespace {
 
-// Runs the board's loader in `dir` (the scheme name is cut to 42 characters: a short one).
-struct InDir {
-  fs::path back;
-  explicit InDir(const fs::path& d) : back(fs::current_path()) { fs::current_path(d); }
-  ~InDir() { fs::current_path(back); }
-};
-
 constexpr int kBasePads = 1000, kBaseTracks = 800, kBaseDets = 190;
 constexpr int kMaxStep = 150;  // steps after which the scheme starts again from its base
 

@@ -28,13 +28,6 @@ using namespace shelltest;
 
 namespace {
 
-// Runs the board's loader in `dir` (the scheme name is cut to 42 characters: a short one).
-struct InDir {
-  fs::path back;
-  explicit InDir(const fs::path& d) : back(fs::current_path()) { fs::current_path(d); }
-  ~InDir() { fs::current_path(back); }
-};
-
 constexpr int kMaxX = 1023, kMaxY = 767;
 
 // The pointer never goes where the cursor box (17 x 17 from the hot spot) would touch Exit.
