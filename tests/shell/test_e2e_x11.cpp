@@ -25,16 +25,7 @@ class E2eX11 : public x11test::X11Test {
 
 TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   CopyDemo(dir);
-  // In the sanitizer build the display stack (X11, D-Bus, the GL driver it loads and unloads)
-  // leaves allocations behind at exit that no suppression can name; the program's own leaks
-  // are checked by the headless runs.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-  kelmo = Spawn(dir, KelmoBinary(), {"demo"},
-                {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
-                 {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-                 {"ASAN_OPTIONS", asanOptions}},
-                dir / "stdout.txt");
+  SpawnKelmo("demo");
   ASSERT_NE(kelmo, 0);
 
   // The window, named after the scheme.

@@ -21,14 +21,7 @@ class EditX11 : public x11test::X11Test {
 };
 
 TEST_F(EditX11, TwoPadsJoinedByARightClickAreSaved) {
-  // The display stack leaves allocations behind at exit in the sanitizer build; the program's
-  // own leaks are the headless sessions' concern.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-  kelmo = Spawn(dir, KelmoBinary(), {"pair"},
-                {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
-                 {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asanOptions}},
-                dir / "stdout.txt");
+  SpawnKelmo("pair");
   ASSERT_NE(kelmo, 0);
   std::string id;
   for (int i = 0; i < 100 && id.empty(); ++i) {

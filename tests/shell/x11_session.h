@@ -115,6 +115,20 @@ class X11Test : public ::testing::Test {
     if (!dir.empty() && !HasFailure()) shelltest::fs::remove_all(dir);
   }
   bool Run(const std::string& args) { return xs.Run(args); }
+  // Starts the program on `scheme` in dir, in a window on this display through the SDL host; its
+  // output goes to stdout.txt, and `kelmo` is its process (0 when it did not start). In the
+  // sanitizer build the display stack (X11, D-Bus, the GL driver it loads and unloads) leaves
+  // allocations behind at exit that no suppression can name, so leak checking is off here; the
+  // program's own leaks are checked by the headless runs.
+  void SpawnKelmo(const std::string& scheme) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    kelmo = shelltest::Spawn(dir, shelltest::KelmoBinary(), {scheme},
+                             {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
+                              {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                              {"ASAN_OPTIONS", asanOptions}},
+                             dir / "stdout.txt");
+  }
 
   path dir;
   XServer xs;
