@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/runtime.h"
+#include "board/geometry.h"
 #include "quarlin/quarlin.h"  // TStr
 
 constexpr int MaxPin = 1200, MaxLines = 999, MaxDet = 200, MaxPinD = 40;
@@ -38,10 +39,16 @@ using TLines = Arr<TOnceLines, 0, MaxLines>;
 using TDet = Arr<TOnceDet, 0, MaxDet>;
 using TPinSt = Arr<uint8_t, 0, MaxPin>;
 
-struct BoardState {
+// The scheme itself: what the three files hold. A plain value that can be copied and restored;
+// the exporters and the design check take it as their input.
+struct Scheme {
   TPin pin;
   TLines lines;
   TDet det;
+};
+
+// The scheme with the editing session around it (selection, the pad under the cursor, the name).
+struct BoardState : Scheme {
   TPinSt PinSt;
   uint16_t RealMaxDet = 0;
   uint16_t SelectPin = 0;

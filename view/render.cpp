@@ -139,8 +139,8 @@ void OutScreen() {
   for (int i = 0; i < nLines; ++i) {
     const TOnceLines& l = bd.lines[i];
     const int a = bd.pin[l.p1].p, b = bd.pin[l.p2].p, k = l.p;
-    const bool conflict = (a == 2 && b == 4) || (a == 4 && b == 2) ||
-                          (k == 2 && (a == 4 || b == 4)) || (k == 4 && (a == 2 || b == 2));
+    const bool conflict = IsSideConflict(static_cast<uint8_t>(k), static_cast<uint8_t>(a),
+                                         static_cast<uint8_t>(b));
     if (conflict) {
       SetColor(M - 2);
       SetLineStyle(CenterLn, 0, ThickWidth);
