@@ -138,7 +138,6 @@ void MakeScheme(const Shape& s) {
 
   SelectGroupFromDet(0);
   SetSelectPin(static_cast<uint16_t>(s.pads / 2));
-  CountDetails();
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, true);
   SetOrigin(SnapOrigin(x1), SnapOrigin(y1));

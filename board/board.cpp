@@ -9,20 +9,21 @@ BoardState bd;
 // ---- Model --------------------------------------------------------------------------------
 
 void EmptyModel() {
+  NoteSchemeChange();
   bd.det[0].pin[0] = NoPin;
-  bd.lines[0].p = 0;
-  bd.pin[0].p = 0;
+  bd.lines[0].p = kTrackEnd;
+  bd.pin[0].p = kPadEnd;
 }
 
 int PinCount() {
   int i = 0;
-  while (bd.pin[i].p != 0) ++i;
+  while (bd.pin[i].p != kPadEnd) ++i;
   return i;
 }
 
 int LineCount() {
   int i = 0;
-  while (bd.lines[i].p != 0) ++i;
+  while (bd.lines[i].p != kTrackEnd) ++i;
   return i;
 }
 
@@ -32,16 +33,24 @@ int DetCount() {
   return i;
 }
 
-void CountDetails() { bd.RealMaxDet = ToWord(DetCount()); }
-
 void SetName(const std::string& s) { bd.Name = TStr::of(s); }
 void SetSelectPin(uint16_t n) { bd.SelectPin = n; }
 void SetNearPin(uint16_t n) { bd.NearPin = n; }
 
+uint64_t SchemeRevision() { return bd.Revision; }
+bool SchemeChangedSince(uint64_t revision) { return bd.Revision != revision; }
+void NoteSchemeChange() { ++bd.Revision; }
+const Scheme& CurrentScheme() { return bd; }
+
+void RestoreScheme(const Scheme& s) {
+  static_cast<Scheme&>(bd) = s;
+  NoteSchemeChange();
+}
+
 bool IsPin(uint16_t n) {
   // Scan at most up to n: an index far behind the sentinel is answered without walking the list.
   for (int i = 0; i <= MaxPin; ++i) {
-    if (bd.pin[i].p == 0) return false;
+    if (bd.pin[i].p == kPadEnd) return false;
     if (i == n) return true;
   }
   return false;
@@ -51,6 +60,7 @@ bool IsPin(uint16_t n) {
 
 void DelDet(uint16_t n) {
   if (n >= DetCount()) return;
+  NoteSchemeChange();
   long i = n;
   do {
     bd.det[i] = bd.det[i + 1];
@@ -60,29 +70,32 @@ void DelDet(uint16_t n) {
 
 void DelLine(uint16_t n) {
   if (n >= LineCount()) return;
+  NoteSchemeChange();
   long i = n;
   do {
     bd.lines[i] = bd.lines[i + 1];
     ++i;
-  } while (bd.lines[i - 1].p != 0);
+  } while (bd.lines[i - 1].p != kTrackEnd);
 }
 
 bool AddPin(TOncePin p) {
-  if (p.p == 0) return false;
+  if (p.p == kPadEnd) return false;
   const int i = PinCount();
   if (i >= MaxPin) return false;  // the last slot is the sentinel's
+  NoteSchemeChange();
   bd.pin[i] = p;
   bd.PinSt[i] = 0;
-  bd.pin[i + 1].p = 0;
+  bd.pin[i + 1].p = kPadEnd;
   return true;
 }
 
 bool AddLine(TOnceLines l) {
-  if (l.p == 0) return false;
+  if (l.p == kTrackEnd) return false;
   const int i = LineCount();
   if (i >= MaxLines) return false;
+  NoteSchemeChange();
   bd.lines[i] = l;
-  bd.lines[i + 1].p = 0;
+  bd.lines[i + 1].p = kTrackEnd;
   return true;
 }
 
@@ -95,12 +108,13 @@ void DelPin(uint16_t n) {
       if (bd.det[d].pin[j] == n) return;
     }
   }
+  NoteSchemeChange();
   for (int d = 0; d < nd; ++d) {
     for (int j = 0; j <= MaxPinD && bd.det[d].pin[j] != NoPin; ++j) {
       if (bd.det[d].pin[j] > n) --bd.det[d].pin[j];
     }
   }
-  for (long i = 0; bd.lines[i].p != 0;) {
+  for (long i = 0; bd.lines[i].p != kTrackEnd;) {
     TOnceLines& l = bd.lines[i];
     if (l.p1 == n || l.p2 == n) {
       DelLine(static_cast<uint16_t>(i));
@@ -115,7 +129,7 @@ void DelPin(uint16_t n) {
     bd.pin[i] = bd.pin[i + 1];
     bd.PinSt[i] = bd.PinSt[i + 1];
     ++i;
-  } while (bd.pin[i - 1].p != 0);
+  } while (bd.pin[i - 1].p != kPadEnd);
 }
 
 void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins) {
@@ -123,7 +137,7 @@ void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins) {
   x2 = -1.0E10f;
   y1 = 1.0E10f;
   y2 = -1.0E10f;
-  for (long i = 0; bd.pin[i].p != 0; ++i) {
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     if (!AllPins && (bd.PinSt[i] & 1) == 0) continue;
     const TOncePin& p = bd.pin[i];
     if (p.x > x2) x2 = p.x;
@@ -137,12 +151,14 @@ void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins) {
 
 void MovePin(uint16_t n, float x, float y) {
   if (!IsPin(n)) return;
+  NoteSchemeChange();
   bd.pin[n].x = x;
   bd.pin[n].y = y;
 }
 
 void SetPinKind(uint16_t n, uint8_t kind) {
-  if (kind == 0 || !IsPin(n)) return;  // kind 0 would cut the pad list here
+  if (kind == kPadEnd || !IsPin(n)) return;  // the end kind would cut the pad list here
+  NoteSchemeChange();
   bd.pin[n].p = kind;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The scheme in memory and on disk: pads, tracks and details in fixed arrays ended by sentinels,
 // the state byte per pad (bit 0: group selection), the selected pad and the pad under the cursor,
-// the list primitives, the bounding-box query, the three record files (and the old detail layout),
-// the pad search, the group selection and the editing operations on the model.
+// the revision count of the scheme, the list primitives, the bounding-box query, the three record
+// files (and the old detail layout), the pad search, the group selection and the editing
+// operations on the model.
 //
 // This module never draws and never reads input: the interactive parts (rubber band, group move,
 // messages of loading and saving) are the shell's, which call the pure operations here.
@@ -12,7 +13,6 @@
 
 #include "platform/runtime.h"
 #include "board/geometry.h"
-#include "quarlin/quarlin.h"  // TStr
 
 constexpr int MaxPin = 1200, MaxLines = 999, MaxDet = 200, MaxPinD = 40;
 constexpr float dmPinB = 0.85f, dmPinBk = 1.1f, dmPinF = 0.8f, dmPinFk = 1.1f, dmPinH = 0.2f,
@@ -23,15 +23,18 @@ constexpr uint16_t NoPin = 0xFFFF;
 
 struct TOncePin {
   float x = 0, y = 0;
-  uint8_t p = 0;
+  uint8_t p = 0;  // a PadKind
+  friend bool operator==(const TOncePin&, const TOncePin&) = default;
 };
 struct TOnceLines {
   uint16_t p1 = 0, p2 = 0;
-  uint8_t p = 0;
+  uint8_t p = 0;  // a TrackCode
+  friend bool operator==(const TOnceLines&, const TOnceLines&) = default;
 };
 struct TOnceDet {
   uint16_t pin[MaxPinD + 1] = {};
   TStr rem;
+  friend bool operator==(const TOnceDet&, const TOnceDet&) = default;
 };
 
 using TPin = Arr<TOncePin, 0, MaxPin>;
@@ -39,38 +42,52 @@ using TLines = Arr<TOnceLines, 0, MaxLines>;
 using TDet = Arr<TOnceDet, 0, MaxDet>;
 using TPinSt = Arr<uint8_t, 0, MaxPin>;
 
-// The scheme itself: what the three files hold. A plain value that can be copied and restored;
-// the exporters and the design check take it as their input.
+// The scheme itself: what the three files hold. A plain value that can be copied, compared and
+// restored; the exporters and the design check take it as their input. Equality compares the
+// whole arrays, the slots behind the end records included.
 struct Scheme {
   TPin pin;
   TLines lines;
   TDet det;
+  friend bool operator==(const Scheme&, const Scheme&) = default;
 };
 
-// The scheme with the editing session around it (selection, the pad under the cursor, the name).
+// The scheme with the editing session around it (selection, the pad under the cursor, the name,
+// the revision count).
 struct BoardState : Scheme {
   TPinSt PinSt;
-  uint16_t RealMaxDet = 0;
   uint16_t SelectPin = 0;
   uint16_t NearPin = NoPin;
   TStr Name;
-  TOncePin oPin;
-  TOnceLines oLines;
+  // Advanced by every change of the scheme (never by the selection, the name or the pad under
+  // the cursor): two equal readings mean the scheme has not changed in between.
+  uint64_t Revision = 0;
   std::string DetFault;  // why the last ReadDetFile failed, code page 866 ("" when it did not)
   bool SaveSync = true;  // WriteSchemeFiles flushes the files to disk before it renames them
 };
 extern BoardState bd;
 
 // ---- Model --------------------------------------------------------------------------------
-void EmptyModel();  // det[0].pin[0] = FFFFh, lines[0].p = 0, pin[0].p = 0
+void EmptyModel();  // no pads, tracks or details: each list holds only its end record
 int PinCount();     // index of the pad sentinel
 int LineCount();
 int DetCount();
-void CountDetails();  // RealMaxDet := DetCount()
 void SetName(const std::string& s);  // cut to 42 characters
 void SetSelectPin(uint16_t n);
 void SetNearPin(uint16_t n);
 bool IsPin(uint16_t n);  // n names a pad of the list (below the sentinel)
+
+// The revision of the scheme. Every operation of this module that changes pads, tracks or details
+// advances it, the file readers included; the selection and the view never do. "Changed since the
+// last save" is SchemeChangedSince(the revision read at that save).
+uint64_t SchemeRevision();
+bool SchemeChangedSince(uint64_t revision);
+void NoteSchemeChange();  // advances the revision; for the few writers outside the operations
+// The scheme as a value, and back: RestoreScheme replaces pads, tracks and details with s and
+// advances the revision (a restored scheme is a change like any other). The session fields (the
+// selection flags, the selected pad, the pad under the cursor) stay as they are.
+const Scheme& CurrentScheme();
+void RestoreScheme(const Scheme& s);
 
 // The five list primitives. At the capacity limits an addition is refused (false) and the model is
 // left unchanged.
@@ -129,8 +146,6 @@ void SetSaveSync(bool on);
 // coordinate finite. Otherwise false, with the first broken one described in *why (code page
 // 866) when why is not null.
 bool ModelInvariantsHold(std::string* why);
-// Ends the program with 201 and a fatal log line (also on the console) when they do not hold.
-void CheckModelInvariants();
 
 // ---- Search and selection -----------------------------------------------------------------
 // The first pad (index order) within PrecesSearch of (mx, my), strictly, whose side is shown.

@@ -7,20 +7,21 @@
 uint16_t FindNearPin(double mx, double my, bool visualF, bool visualS) {
   if (!visualF && !visualS) return NoPin;
   const double r2 = PrecesSearch * PrecesSearch;
-  for (long i = 0; bd.pin[i].p != 0; ++i) {
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     const TOncePin& p = bd.pin[i];
     const double dx = static_cast<double>(p.x) - mx;
     const double dy = static_cast<double>(p.y) - my;
     if (!(dx * dx + dy * dy < r2)) continue;
-    if ((p.p == 2 || p.p == 7) && !visualF) continue;
-    if ((p.p == 4 || p.p == 8) && !visualS) continue;
+    const int side = PadSide(p.p);
+    if (side == 0 && !visualF) continue;
+    if (side == 1 && !visualS) continue;
     return static_cast<uint16_t>(i);
   }
   return NoPin;
 }
 
 void ClearGroupSelection() {
-  for (long i = 0; bd.pin[i].p != 0; ++i) bd.PinSt[i] &= 0xFE;
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) bd.PinSt[i] &= 0xFE;
 }
 
 void SelectGroupFromDet(uint16_t n) {
@@ -41,6 +42,7 @@ bool MakeDetFromSelection() {
   int count = 0;
   for (int i = 0; i < np; ++i) count += bd.PinSt[i] & 1;
   if (count == 0 || count > MaxPinD || k >= MaxDet) return false;
+  NoteSchemeChange();
   TOnceDet& d = bd.det[k];
   int j = 0;
   for (int i = 0; i < np; ++i) {
@@ -54,70 +56,89 @@ bool MakeDetFromSelection() {
 
 void MoveSelection(double dx, double dy, float step) {
   const double s = step;
-  for (long i = 0; bd.pin[i].p != 0; ++i) {
+  bool moved = false;
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     if ((bd.PinSt[i] & 1) == 0) continue;
+    if (!moved) NoteSchemeChange();
+    moved = true;
     TOncePin& p = bd.pin[i];
     p.x = static_cast<float>(s * RoundEven((p.x + dx) / s));
     p.y = static_cast<float>(s * RoundEven((p.y + dy) / s));
   }
 }
 
+namespace {
+
+// The code that follows c when the user cycles the track between two pads.
+uint8_t NextTrackCode(uint8_t c) {
+  switch (c) {
+    case kTrackSide0: return kTrackSide1;
+    case kTrackSide1: return kTrackNeutral;
+    case kTrackNeutral: return kTrackSide0;
+    default: return c;
+  }
+}
+
+}  // namespace
+
 void CreateLine() {
   const uint16_t a = bd.SelectPin, b = bd.NearPin;
   if (!IsPin(a) || !IsPin(b)) return;  // never a track to a slot that holds no pad
-  for (long i = 0; bd.lines[i].p != 0; ++i) {
+  for (long i = 0; bd.lines[i].p != kTrackEnd; ++i) {
     TOnceLines& l = bd.lines[i];
     if ((l.p1 == a && l.p2 == b) || (l.p1 == b && l.p2 == a)) {
-      if (l.p == 2)
-        l.p = 4;
-      else if (l.p == 4)
-        l.p = 8;
-      else if (l.p == 8)
-        l.p = 2;
+      const uint8_t next = NextTrackCode(l.p);
+      if (next != l.p) NoteSchemeChange();
+      l.p = next;
       return;
     }
   }
-  bd.oLines.p1 = a;
-  bd.oLines.p2 = b;
-  bd.oLines.p = (bd.pin[a].p == 4 || bd.pin[b].p == 4) ? 4 : 2;
-  if (!AddLine(bd.oLines)) return;  // the track list is full: nothing changes
+  TOnceLines track;
+  track.p1 = a;
+  track.p2 = b;
+  track.p = (bd.pin[a].p == kPadPoint1 || bd.pin[b].p == kPadPoint1) ? kTrackSide1 : kTrackSide0;
+  if (!AddLine(track)) return;  // the track list is full: nothing changes
   bd.SelectPin = b;
 }
 
 void CreatePin(float mx, float my, bool visualF, bool visualS) {
   if (!visualF && !visualS) return;
-  uint8_t kind = IsPin(bd.SelectPin) ? bd.pin[bd.SelectPin].p : 1;
+  uint8_t kind = kPadRound;
+  if (IsPin(bd.SelectPin)) kind = bd.pin[bd.SelectPin].p;
   if (!visualF) {
-    if (kind == 2) kind = 4;
-    if (kind == 7) kind = 8;
+    if (kind == kPadPoint0) kind = kPadPoint1;
+    if (kind == kPadFill0) kind = kPadFill1;
   }
   if (!visualS) {
-    if (kind == 4) kind = 2;
-    if (kind == 8) kind = 7;
+    if (kind == kPadPoint1) kind = kPadPoint0;
+    if (kind == kPadFill1) kind = kPadFill0;
   }
-  bd.oPin.x = mx;
-  bd.oPin.y = my;
-  bd.oPin.p = kind;
-  AddPin(bd.oPin);
+  TOncePin pad;
+  pad.x = mx;
+  pad.y = my;
+  pad.p = kind;
+  AddPin(pad);
 }
 
+// Both act only when the box has width: pads that all lie on one vertical line stay.
 void Mirror(bool AllPins) {
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, AllPins);
   if (!(x1 < x2)) return;
+  NoteSchemeChange();
   const float s = static_cast<float>(((static_cast<double>(x2) - x1) / 2 + x1) * 2);
-  for (long i = 0; bd.pin[i].p != 0; ++i) {
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     if (!AllPins && (bd.PinSt[i] & 1) == 0) continue;
     bd.pin[i].x = static_cast<float>(static_cast<double>(s) - bd.pin[i].x);
   }
 }
 
-// Acts, like Mirror, only when the box has width: pads that all lie on one vertical line stay.
 void Rotate() {
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, false);
   if (!(x1 < x2)) return;
-  for (long i = 0; bd.pin[i].p != 0; ++i) {
+  NoteSchemeChange();
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     if ((bd.PinSt[i] & 1) == 0) continue;
     TOncePin& p = bd.pin[i];
     const float u = static_cast<float>(static_cast<double>(p.y) - y1);
@@ -129,7 +150,7 @@ void Rotate() {
 
 void DelLinesBetween(uint16_t a, uint16_t b) {
   if (!IsPin(a) || !IsPin(b)) return;
-  for (long i = 0; bd.lines[i].p != 0;) {
+  for (long i = 0; bd.lines[i].p != kTrackEnd;) {
     const TOnceLines& l = bd.lines[i];
     if ((l.p1 == a && l.p2 == b) || (l.p1 == b && l.p2 == a))
       DelLine(static_cast<uint16_t>(i));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "quarlin/quarlin.h"  // addlog
 
 namespace {
 
@@ -123,6 +124,7 @@ std::string LinFileName() { return bd.Name.str() + ".lin"; }
 std::string DetFileName() { return bd.Name.str() + ".det"; }
 
 bool ReadPinFile(float& minX, float& minY) {
+  NoteSchemeChange();
   DosFile f;
   const std::string name = PinFileName();
   if (FOpenRead(f, name) != 0) {
@@ -159,6 +161,7 @@ float SnapOrigin(float v) {
 }
 
 void ReadLinFile() {
+  NoteSchemeChange();
   DosFile f;
   const std::string name = LinFileName();
   IoCheck(FOpenRead(f, name));
@@ -183,6 +186,7 @@ void ReadLinFile() {
 }
 
 bool ReadDetFile() {
+  NoteSchemeChange();
   bd.DetFault.clear();
   DosFile f;
   const std::string name = DetFileName();
@@ -215,6 +219,7 @@ bool ReadDetFile() {
 }
 
 void ReadOldDetFile() {
+  NoteSchemeChange();
   DosFile f;
   const std::string name = DetFileName();
   IoCheck(FOpenRead(f, name));

@@ -28,9 +28,9 @@ bool ModelInvariantsHold(std::string* why) {
     if (why != nullptr) *why = text;
     return false;
   };
-  const long n = EndOf(bd.pin, [](const TOncePin& p) { return p.p == 0; });
+  const long n = EndOf(bd.pin, [](const TOncePin& p) { return p.p == kPadEnd; });
   if (n < 0) return fail(Cp866("нет завершающей записи площадок"));
-  const long m = EndOf(bd.lines, [](const TOnceLines& l) { return l.p == 0; });
+  const long m = EndOf(bd.lines, [](const TOnceLines& l) { return l.p == kTrackEnd; });
   if (m < 0) return fail(Cp866("нет завершающей записи дорожек"));
   const long k = EndOf(bd.det, [](const TOnceDet& d) { return d.pin[0] == NoPin; });
   if (k < 0) return fail(Cp866("нет завершающей записи деталей"));
@@ -63,13 +63,4 @@ bool ModelInvariantsHold(std::string* why) {
     if (j > MaxPinD) return fail(Cp866("деталь ") + N(i) + Cp866(": нет конца списка площадок"));
   }
   return true;
-}
-
-void CheckModelInvariants() {
-  std::string why;
-  if (ModelInvariantsHold(&why)) return;
-  const std::string msg = Cp866("Нарушена целостность схемы: ") + why + ". ";
-  ConsoleWriteLn(msg);
-  addlog(msg, rtRangeCheck);  // a fatal log line: it ends the program
-  Halt(rtRangeCheck);
 }

@@ -3,6 +3,7 @@
 
 void SetDetRem(uint16_t n, const TStr& rem) {
   if (n >= DetCount()) return;
+  NoteSchemeChange();
   TStr r = rem;
   if (r.len > LenStr) r.len = LenStr;
   bd.det[n].rem = r;

@@ -73,6 +73,20 @@ std::string ParamStr(int i) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The 42-character string
+
+std::string TStr::str() const {
+  return std::string(reinterpret_cast<const char*>(ch), len > LenStr ? LenStr : len);
+}
+
+TStr TStr::of(const std::string& s) {
+  TStr t;
+  t.len = static_cast<uint8_t>(s.size() > LenStr ? LenStr : s.size());
+  std::memcpy(t.ch, s.data(), t.len);
+  return t;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Console
 
 void ConsoleWriteLn(std::string_view cp866) {

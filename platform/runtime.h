@@ -3,7 +3,7 @@
 // the single catch in main), the exit-procedure chain that the library's ShutDown hooks into,
 // range-checked arrays and integers (failed check = run-time error 201), DOS-style file operations
 // that report I/O result codes (with a fault seam for tests), code page 866 <-> UTF-8 conversion,
-// the console, the command line and the heap bounds.
+// the 42-character string of the files and the editor, the console, the command line and the heap bounds.
 //
 // Nothing here calls exit(): every end of the program is a RunError thrown to main, which then runs
 // RunExitProcs(code) exactly once.
@@ -82,6 +82,7 @@ struct Arr {
   static constexpr long lo = Lo, hi = Hi, size = Hi - Lo + 1;
   T a[Hi - Lo + 1]{};
   T& operator[](long i) { return a[CheckRange(i, Lo, Hi) - Lo]; }
+  friend bool operator==(const Arr&, const Arr&) = default;
   const T& operator[](long i) const { return a[CheckRange(i, Lo, Hi) - Lo]; }
   T* data() { return a; }
   const T* data() const { return a; }
@@ -93,6 +94,17 @@ std::string Cp866(std::string_view utf8);       // UTF-8 text -> code page 866 b
 std::string Utf8(std::string_view cp866);       // code page 866 bytes -> UTF-8
 uint32_t Cp866ToUnicode(uint8_t c);             // the code point of a code page 866 byte
 int UnicodeToCp866(uint32_t u);                 // -1 when the code page has no such character
+
+// A length-prefixed string of at most 42 characters, laid out as in the files: length byte, then
+// 42 character bytes (code page 866).
+constexpr int LenStr = 42;
+struct TStr {
+  uint8_t len = 0;
+  uint8_t ch[LenStr] = {};
+  std::string str() const;               // the characters 1..len (len cut to 42)
+  static TStr of(const std::string& s);  // cut to 42 characters
+  friend bool operator==(const TStr&, const TStr&) = default;
+};
 
 // Console (standard output), texts in code page 866, written as UTF-8 lines.
 void ConsoleWriteLn(std::string_view cp866);

@@ -11,7 +11,6 @@
 
 #include "platform/runtime.h"
 
-constexpr int LenStr = 42;
 constexpr int NumEventMouse = 80;
 constexpr int MouseSizeX = 16, MouseSizeY = 16;
 constexpr int OutWaitState = 19;
@@ -19,15 +18,6 @@ constexpr int LenSnake = 100;
 // Build setting: 8 in the default build (kelmo), 1 in the alternative build (kelmo1). Defined in
 // quarlin/mouse_scale.cpp, which each executable compiles with its own value.
 extern const int MouseScale;
-
-// A length-prefixed string of at most 42 characters, laid out as in the files: length byte, then
-// 42 character bytes.
-struct TStr {
-  uint8_t len = 0;
-  uint8_t ch[LenStr] = {};
-  std::string str() const;               // the characters 1..len (len cut to 42)
-  static TStr of(const std::string& s);  // cut to 42 characters
-};
 
 using MouseCursorType = void (*)();
 using FullingTimeType = void (*)();

@@ -12,17 +12,6 @@
 #include "quarlin/quarinfo.h"
 #include "quarlin/quarlin.h"
 
-std::string TStr::str() const {
-  return std::string(reinterpret_cast<const char*>(ch), len > LenStr ? LenStr : len);
-}
-
-TStr TStr::of(const std::string& s) {
-  TStr t;
-  t.len = static_cast<uint8_t>(s.size() > LenStr ? LenStr : s.size());
-  std::memcpy(t.ch, s.data(), t.len);
-  return t;
-}
-
 void SetMessageMode(bool on) { ql.MessageMode = on; }
 
 void charout(uint8_t c) {

@@ -134,7 +134,8 @@ void LeftCommands() {
   if (MouseEvent(11)) SetStepGrid(1.25f);
   if (MouseEvent(12)) sh.TopDet = sh.TopDet > kDetStep ? sh.TopDet - kDetStep : 0;
   if (MouseEvent(13)) {
-    sh.TopDet = sh.TopDet + kDetStep < bd.RealMaxDet ? sh.TopDet + kDetStep : bd.RealMaxDet;
+    const int count = DetCount();
+    sh.TopDet = ToWord(sh.TopDet + kDetStep < count ? sh.TopDet + kDetStep : count);
   }
   for (uint8_t a = 14; a <= 20; ++a) {  // mirror all pads; pad kinds
     if (MouseEvent(a)) EditButtonCommand(a);
@@ -162,6 +163,15 @@ void KeyCommand() {
 }
 
 }  // namespace
+
+void CheckModelInvariants() {
+  std::string why;
+  if (ModelInvariantsHold(&why)) return;
+  const std::string msg = Cp866("Нарушена целостность схемы: ") + why + ". ";
+  ConsoleWriteLn(msg);
+  addlog(msg, rtRangeCheck);  // a fatal log line: it ends the program
+  Halt(rtRangeCheck);
+}
 
 void MainLoop() {
   // A debugging aid for long random sessions: the model's invariants checked after every cycle.

@@ -23,6 +23,9 @@ void MainLoop();
 // of the detail whose button the cursor is over, with its comment, and the cursor's board
 // coordinates with the board size while the cursor is over the work area.
 void IdleFeedback();
+// A debugging aid of long random sessions (KELMO_CHECK_INVARIANTS set): ends the program with 201
+// and a fatal log line (also on the console) naming the first broken invariant of the model.
+void CheckModelInvariants();
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 void Load();

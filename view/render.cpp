@@ -103,10 +103,9 @@ void OutScreen() {
   const int M = GetMaxColor();
 
   // 1-2. counters
-  CountDetails();
-  const int nLines = LineCount(), nPins = PinCount();
+  const int nDets = DetCount(), nLines = LineCount(), nPins = PinCount();
   const int my = GetMaxY();
-  TextOutIntroFontXY(310, static_cast<int16_t>(my - 90), Counter(kDet, MaxDet, bd.RealMaxDet));
+  TextOutIntroFontXY(310, static_cast<int16_t>(my - 90), Counter(kDet, MaxDet, nDets));
   TextOutIntroFontXY(310, static_cast<int16_t>(my - 74), Counter(kLin, MaxLines, nLines));
   TextOutIntroFontXY(310, static_cast<int16_t>(my - 58), Counter(kPin, MaxPin, nPins));
 
@@ -133,7 +132,7 @@ void OutScreen() {
   SetColor(M >> 1);
   SetLineStyle(DottedLn, 0, NormWidth);
   SetFillStyle(InterleaveFill, M >> 1);
-  for (int n = 0; n < bd.RealMaxDet; ++n) DetOut(static_cast<uint16_t>(n), true);
+  for (int n = 0; n < nDets; ++n) DetOut(static_cast<uint16_t>(n), true);
 
   // 7. tracks
   for (int i = 0; i < nLines; ++i) {

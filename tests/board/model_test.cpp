@@ -143,3 +143,75 @@ TEST_F(Model, AdditionsAreRefusedAtTheLimits) {
 }
 
 }  // namespace
+
+// Every operation that changes pads, tracks or details advances the revision; the selection, the
+// name and refused operations leave it; a restored scheme is a change of its own.
+TEST(SchemeRevision, AdvancesOnEveryChangeOfTheSchemeOnly) {
+  struct Op {
+    const char* what;
+    bool changes;
+    void (*run)();
+  } const ops[] = {
+      {"add pad", true, [] { AddPin(TOncePin{50, 50, kPadRound}); }},
+      {"add track", true, [] { AddLine(TOnceLines{0, 2, kTrackSide1}); }},
+      {"move pad", true, [] { MovePin(1, 3, 4); }},
+      {"pad kind", true, [] { SetPinKind(1, kPadSquare); }},
+      {"delete pad", true, [] { DelPin(3); }},
+      {"delete track", true, [] { DelLine(0); }},
+      {"delete detail", true, [] { DelDet(0); }},
+      {"comment", true, [] { SetDetRem(0, TStr::of("R2")); }},
+      {"new detail", true, [] { SetGroupFlag(0, true); MakeDetFromSelection(); }},
+      {"move selection", true, [] { SetGroupFlag(0, true); MoveSelection(2.5, 0, 1.25f); }},
+      {"mirror", true, [] { Mirror(true); }},
+      {"rotate", true, [] { SetGroupFlag(0, true); SetGroupFlag(1, true); Rotate(); }},
+      {"track cycle", true, [] { SetSelectPin(0); SetNearPin(1); CreateLine(); }},
+      {"new track", true, [] { SetSelectPin(0); SetNearPin(2); CreateLine(); }},
+      {"new pad", true, [] { CreatePin(7, 7, true, true); }},
+      {"tracks between", true, [] { DelLinesBetween(0, 1); }},
+      {"empty", true, [] { EmptyModel(); }},
+      {"restore", true, [] { RestoreScheme(CurrentScheme()); }},
+      {"select", false, [] { SetSelectPin(2); SetNearPin(1); SetGroupFlag(2, true); }},
+      {"group", false, [] { SelectGroupFromDet(0); ClearGroupSelection(); }},
+      {"name", false, [] { SetName("other"); }},
+      {"pad kind end", false, [] { SetPinKind(1, kPadEnd); }},
+      {"move no pad", false, [] { MovePin(40, 1, 1); }},
+      {"pad of a detail", false, [] { DelPin(0); }},
+      {"no selection", false, [] { MoveSelection(2.5, 0, 1.25f); Rotate(); Mirror(false); }},
+      {"no detail", false, [] { SetDetRem(7, TStr{}); DelDet(7); MakeDetFromSelection(); }},
+      {"search", false, [] { (void)FindNearPin(1, 1, true, true); (void)ModelInvariantsHold(nullptr); }},
+  };
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.what);
+    bd = BoardState{};
+    EmptyModel();
+    MakePins({{1, 1, kPadRound}, {2, 1, kPadRound}, {2, 3, kPadPoint0}, {9, 9, kPadRound}});
+    MakeLines({{0, 1, kTrackSide0}, {1, 2, kTrackSide0}});
+    AddDet({0, 1}, "R1");
+    const Scheme before = CurrentScheme();
+    const uint64_t r = SchemeRevision();
+    op.run();
+    EXPECT_EQ(SchemeChangedSince(r), op.changes);
+    if (!op.changes) {
+      EXPECT_TRUE(CurrentScheme() == before);
+    }
+  }
+}
+
+TEST(SchemeRevision, RestoreBringsBackTheSchemeAsItWas) {
+  bd = BoardState{};
+  EmptyModel();
+  MakePins({{1, 1, kPadRound}, {2, 1, kPadSquare}});
+  MakeLines({{0, 1, kTrackSide1}});
+  AddDet({0, 1}, "U1");
+  const Scheme saved = CurrentScheme();
+  SetGroupFlag(1, true);
+  DelLine(0);
+  MovePin(0, 5, 5);
+  SetDetRem(0, TStr::of("U2"));
+  EXPECT_FALSE(CurrentScheme() == saved);
+  const uint64_t r = SchemeRevision();
+  RestoreScheme(saved);
+  EXPECT_TRUE(CurrentScheme() == saved);
+  EXPECT_GT(SchemeRevision(), r);
+  EXPECT_EQ(bd.PinSt[1], 1);  // the selection is the session's, not the scheme's
+}

@@ -26,11 +26,13 @@ void DrawCounterReference(int details, int lines, int pins, uint8_t ground) {
 }
 
 TEST_F(ViewScreen, EmptySchemeShowsGridFrameAndZeroCounters) {
-  bd.RealMaxDet = 7;
   Paint(7);
   const Screen before = Snap();
+  const Scheme scheme = CurrentScheme();
+  const uint64_t revision = SchemeRevision();
   OutScreen();
-  EXPECT_EQ(bd.RealMaxDet, 0);
+  EXPECT_FALSE(SchemeChangedSince(revision));  // drawing leaves the model alone
+  EXPECT_TRUE(CurrentScheme() == scheme);
   EXPECT_EQ(StrayChanges(before), 0);
   ExpectWholeViewport();
   LineSettingsType ls;
@@ -229,8 +231,13 @@ TEST_F(ViewScreen, DetailFramesAndFillRegions) {
     return k;
   };
   const int g = M >> 1;
+  Paint(0);
   OutScreen();  // dotted outlines, fill points only marked
-  EXPECT_EQ(bd.RealMaxDet, 2);
+  {
+    const Screen shown = Snap();  // the counters count both details
+    DrawCounterReference(2, 4, 8, 0);
+    EXPECT_EQ(Diff(Snap(), shown), 0);
+  }
   EXPECT_GT(inBox(160, 138, 220, 138, g), 10);  // the box of 9.8 .. 20.2 mm: screen 138 .. 242
   EXPECT_LT(inBox(160, 138, 220, 138, g), 61);
   EXPECT_GT(inBox(242, 160, 242, 180, g), 4);
