@@ -1,5 +1,6 @@
-// Program entry: the library's start-up, the editor, and the single catch that turns every end of
-// the program (normal, Halt with a code, a run-time error) into one pass through the exit chain.
+// Program entry: the command line's options, the library's start-up, the editor, and the single
+// catch that turns every end of the program (normal, Halt with a code, a run-time error) into one
+// pass through the exit chain.
 #include <new>
 
 #include "platform/runtime.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
+  if (const int code = KelmoCommandLine(KELMO_PROGRAM, argc, argv); code >= 0) return code;
   int code = 0;
   try {
     InitQuarlin();

@@ -4,6 +4,7 @@
 // and pad search), and loading and saving the scheme with their messages.
 // Only the shell writes `sh`; tests reset it by assigning a fresh ShellState.
 #include <cstdint>
+#include <string>
 
 #include "quarlin/quarlin.h"
 
@@ -14,6 +15,15 @@ struct ShellState {
   TStr s;                     // edit buffer of the comment entry
 };
 extern ShellState sh;
+
+// ---- Command line (shell/command_line.cpp) -------------------------------------------------
+// Reads the options (--help, --version) and the parameters into the run-time's command line, the
+// scheme name through SchemeNameOf. Returns the exit code when the program ends here (0 after
+// --help or --version, 2 for a usage error, its line on standard error), else -1.
+int KelmoCommandLine(const char* program, int argc, char** argv);
+// The scheme a file name stands for: "board.pin", "board.lin" or "board.det" name "board"; any
+// other name is the scheme's own.
+std::string SchemeNameOf(const std::string& arg);
 
 // ---- Start-up, layout, main loop (shell/kelmo.cpp, shell/loop.cpp) -------------------------
 void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end

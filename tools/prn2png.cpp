@@ -8,7 +8,9 @@
 // rows are padded with white.
 //
 // Anything else is a malformed job: a message naming the byte offset goes to standard error, no
-// picture is written and the exit code is 1 (2 for a wrong command line).
+// picture is written and the exit code is 1 (2 for a wrong command line). --help and --version
+// answer on standard output.
+#include <getopt.h>
 #include <png.h>
 
 #include <algorithm>
@@ -247,13 +249,46 @@ int Fail(const std::string& msg) {
   return 1;
 }
 
+#ifndef KELMO_VERSION
+#define KELMO_VERSION "0"
+#endif
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "prn2png: %s; usage: prn2png [OPTION]... JOB PNG\n", what.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: prn2png JOB PNG\n");
-    return 2;
+  static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "hV", kLong, nullptr)) != -1;) {
+    if (c == 'h') {
+      std::printf(
+          "Usage: prn2png [OPTION]... JOB PNG\n"
+          "Turn the editor's print job JOB (an HP PCL raster job at 300 dpi, such as lp.prn)\n"
+          "into the 1-bit PNG picture PNG, one printer dot a pixel, black where a dot is put.\n"
+          "A job that cannot be read is reported with the byte offset of the fault (exit 1).\n"
+          "\n"
+          "  -h, --help     show this help and exit\n"
+          "  -V, --version  show the program's name and version and exit\n");
+      return 0;
+    }
+    if (c == 'V') {
+      std::printf("prn2png %s\n", KELMO_VERSION);
+      return 0;
+    }
+    const std::string last = optind > 1 ? argv[optind - 1] : "";
+    // A long option has been stepped over; a short one may sit inside a cluster (-ax).
+    const std::string word =
+        last.starts_with("--") ? last : std::string("-") + static_cast<char>(optopt);
+    return UsageError("unknown option '" + word + "'");
   }
+  if (argc - optind != 2) return UsageError("needs two files: JOB PNG");
+  argv += optind - 1;  // argv[1] and argv[2] are the two files
   const std::string jobPath = argv[1];
   std::vector<uint8_t> job;
   {

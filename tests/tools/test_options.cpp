@@ -1,0 +1,143 @@
+// The command line of every program: --help and --version answer on standard output with exit
+// code 0 and start nothing else; an unknown option or a refused name gives one line on standard
+// error and exit code 2; a scheme named by one of its files opens the scheme.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+#include "tests/shell/shell_test_util.h"
+
+using namespace shelltest;
+
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  int code;
+  std::string out;  // standard output starts with this ("" = must be empty)
+  std::string err;  // standard error starts with this ("" = must be empty); one line when set
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::stringstream ss(s);
+  for (std::string l; std::getline(ss, l);) v.push_back(l);
+  return v;
+}
+
+// Runs `program` with each case in a scratch directory of its own, headless and without a script.
+void RunTable(const std::string& program, const std::vector<Case>& cases) {
+  const std::string exe = std::string(KELMO_BINARY_DIR) + "/bin/" + program;
+  ASSERT_TRUE(fs::exists(exe)) << exe;
+  for (const Case& c : cases) {
+    std::string shown = program;
+    for (const auto& a : c.args) shown += " " + a;
+    const fs::path dir = ScratchDir("options");
+    std::vector<std::string> argv = {"-c", "exec \"$0\" \"$@\" 2>stderr.txt", exe};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult res =
+        RunIn(dir, argv, {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", ""}, {"DISPLAY", ""},
+                          {"WAYLAND_DISPLAY", ""}},
+              60, "sh");
+    const std::string err = ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(res.code, c.code) << shown << "\n" << res.out << err;
+    if (c.out.empty()) {
+      EXPECT_EQ(res.out, "") << shown;
+    } else {
+      EXPECT_TRUE(res.out.starts_with(c.out)) << shown << ": " << res.out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "") << shown;
+    } else {
+      EXPECT_TRUE(err.starts_with(c.err)) << shown << ": " << err;
+      EXPECT_EQ(Lines(err).size(), 1u) << shown << ": " << err;
+      EXPECT_NE(err.find("usage: " + program), std::string::npos) << shown << ": " << err;
+    }
+    // An answer from the command line alone never starts the library (it would write its log).
+    EXPECT_FALSE(fs::exists(dir / "Quarlin.log")) << shown;
+    fs::remove_all(dir);
+  }
+}
+
+const std::string kVersion = KELMO_VERSION;
+
+std::vector<Case> EditorCases(const std::string& p) {
+  const std::string unknown = p + ": unknown option ";
+  const std::string dash = p + ": a scheme name may not begin with '-'";
+  return {
+      {{"--help"}, 0, "Usage: " + p + " [OPTION]... NAME [P]\n", ""},
+      {{"-h"}, 0, "Usage: " + p + " ", ""},
+      {{"board", "--help"}, 0, "Usage: " + p + " ", ""},  // options anywhere
+      {{"--version"}, 0, p + " " + kVersion + "\n", ""},
+      {{"-V"}, 0, p + " " + kVersion + "\n", ""},
+      {{"--vers"}, 0, p + " " + kVersion + "\n", ""},  // a unique abbreviation
+      {{"--bogus"}, 2, "", unknown + "'--bogus'"},
+      {{"--help=yes"}, 2, "", unknown + "'--help=yes'"},
+      {{"-x"}, 2, "", unknown + "'-x'"},
+      {{"-xh"}, 2, "", unknown + "'-x'"},
+      {{"board", "-q"}, 2, "", unknown + "'-q'"},
+      {{"-"}, 2, "", dash},
+      {{"--", "-board"}, 2, "", dash},
+      {{"--", "-"}, 2, "", dash},
+  };
+}
+
+TEST(Options, Kelmo) { RunTable("kelmo", EditorCases("kelmo")); }
+TEST(Options, Kelmo1) { RunTable("kelmo1", EditorCases("kelmo1")); }
+
+TEST(Options, Prn2Png) {
+  const std::string unknown = "prn2png: unknown option ";
+  RunTable("prn2png", {
+                          {{"--help"}, 0, "Usage: prn2png [OPTION]... JOB PNG\n", ""},
+                          {{"-h"}, 0, "Usage: prn2png ", ""},
+                          {{"--version"}, 0, "prn2png " + kVersion + "\n", ""},
+                          {{"-V"}, 0, "prn2png " + kVersion + "\n", ""},
+                          {{"--bogus"}, 2, "", unknown + "'--bogus'"},
+                          {{"-x", "a", "b"}, 2, "", unknown + "'-x'"},
+                          {{}, 2, "", "prn2png: needs two files"},
+                          {{"a"}, 2, "", "prn2png: needs two files"},
+                          {{"a", "b", "c"}, 2, "", "prn2png: needs two files"},
+                      });
+}
+
+// Without any parameter the editor keeps its own answer: the message on standard output after
+// the graphics mode closed, exit code 0.
+TEST(Options, KelmoWithoutParametersKeepsItsMessage) {
+  const fs::path dir = ScratchDir("options");
+  const RunResult r = RunIn(dir, {}, {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", ""},
+                                      {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.starts_with("Не указано обязательное имя схемы.\n")) << r.out;
+  fs::remove_all(dir);
+}
+
+TEST(SchemeName, AFileOfTheSchemeNamesTheScheme) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"board", "board"},         {"board.pin", "board"},     {"board.lin", "board"},
+      {"board.det", "board"},     {"dir/board.pin", "dir/board"}, {"a.pin.det", "a.pin"},
+      {"board.PIN", "board.PIN"}, {"board.prn", "board.prn"}, {"board.pin2", "board.pin2"},
+      {".pin", ".pin"},           {"dir/.lin", "dir/.lin"},   {"pin", "pin"},
+  };
+  for (const auto& [arg, name] : cases) EXPECT_EQ(SchemeNameOf(arg), name) << arg;
+}
+
+// Started as "demo.pin", the editor edits the scheme demo: a pad added and saved lands in demo.pin
+// beside the pads it had, and no demo.pin.pin is made.
+TEST(SchemeName, OpeningAFileOfTheSchemeEditsTheScheme) {
+  const fs::path dir = ScratchDir("options");
+  CopyDemo(dir);
+  const std::string before = ReadFile(dir / "demo.pin");
+  const RunResult r = RunScript(
+      dir, {"demo.pin"}, "wait 300\nmove 700 500\nwait 100\nkey p\nwait 300\nkey s\nwait 300\nquit\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::exists(dir / "demo.pin.pin"));
+  const std::string after = ReadFile(dir / "demo.pin");
+  EXPECT_EQ(after.size(), before.size() + 9);  // one 9-byte pad record more
+  EXPECT_EQ(after.substr(0, before.size() - 9), before.substr(0, before.size() - 9));
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+}  // namespace
