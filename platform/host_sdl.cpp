@@ -1,5 +1,8 @@
-// The SDL host: a window showing the video memory through the DAC, scaled by KELMO_SCALE; keys,
-// typed text, shift and lock states and the mouse fed to the machine.
+// The SDL host: a window showing the video memory through the DAC, each pixel a whole-number
+// block (the largest scale whose window fits the usable desktop, or KELMO_SCALE); the window may
+// be resized, and the picture is then scaled by the largest whole number that fits and centred on
+// black. Keys, typed text, shift and lock states and the mouse (in the picture's pixels) are fed
+// to the machine.
 //
 // The picture goes straight into the window's own surface (on X11 a shared-memory image, no
 // OpenGL context: starting one costs more than the whole editor's start), and only the parts that
@@ -28,6 +31,8 @@ struct SdlState {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // the window's surface the last picture went into
   int w = 0, h = 0, scale = 1;
+  int ox = 0, oy = 0;              // where the picture's top left corner is in the window
+  bool border = true;              // the black around the picture is drawn with the next picture
   std::vector<uint8_t> shown;      // the video memory as last shown, w x h
   uint32_t shownRgb[256] = {};     // the palette it was shown with
   uint32_t mapped[256] = {};       // that palette in the surface's pixel format
@@ -171,6 +176,10 @@ int ButtonBitOf(uint8_t b) {
   }
 }
 
+// A window position in the picture's pixels, held to the picture's edges.
+int PictureX(int x) { return std::clamp((x - sd.ox) / sd.scale, 0, sd.w - 1); }
+int PictureY(int y) { return std::clamp((y - sd.oy) / sd.scale, 0, sd.h - 1); }
+
 void Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: FeedQuit(); break;
@@ -183,6 +192,10 @@ void Handle(const SDL_Event& e) {
         sd.whole = true;
         VideoTouch();
       }
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        sd.surface = nullptr;  // the next picture lays itself out in the new size
+        VideoTouch();
+      }
       break;
     case SDL_KEYDOWN: KeyDown(e.key); break;
     case SDL_TEXTINPUT: TextInput(e.text.text); break;
@@ -190,7 +203,7 @@ void Handle(const SDL_Event& e) {
       if (sd.relative) {
         FeedPointerDelta(e.motion.xrel, e.motion.yrel);
       } else {
-        FeedPointer(e.motion.x / sd.scale, e.motion.y / sd.scale);
+        FeedPointer(PictureX(e.motion.x), PictureY(e.motion.y));
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -216,14 +229,22 @@ bool SOpen(int w, int h, const char* title) {
     }
     sd.videoInit = true;
   }
-  sd.scale = 1;
-  if (const char* s = std::getenv("KELMO_SCALE")) {
-    const int v = std::atoi(s);
-    if (v >= 1 && v <= 8) sd.scale = v;
+  SDL_Rect desk{0, 0, w, h};
+  if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
+  const int scale = WindowScale(std::getenv("KELMO_SCALE"), desk.w, desk.h, w, h);
+  sd.w = w, sd.h = h, sd.ox = 0, sd.oy = 0, sd.scale = scale;
+  sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
+                               h * scale, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (sd.window != nullptr) {
+    SDL_SetWindowMinimumSize(sd.window, w, h);
+    // The frame the window manager adds is known only now; a chosen scale must fit with it.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (std::getenv("KELMO_SCALE") == nullptr &&
+        SDL_GetWindowBordersSize(sd.window, &top, &left, &bottom, &right) == 0) {
+      const int fit = WindowScale(nullptr, desk.w - left - right, desk.h - top - bottom, w, h);
+      if (fit < scale) SDL_SetWindowSize(sd.window, w * fit, h * fit);
+    }
   }
-  sd.w = w, sd.h = h;
-  sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * sd.scale,
-                               h * sd.scale, SDL_WINDOW_SHOWN);
   if (sd.window == nullptr || SDL_GetWindowSurface(sd.window) == nullptr) {
     std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
     if (sd.window != nullptr) SDL_DestroyWindow(sd.window);
@@ -238,7 +259,7 @@ bool SOpen(int w, int h, const char* title) {
   int mx = 0, my = 0;
   SDL_PumpEvents();
   SDL_GetMouseState(&mx, &my);
-  FeedPointer(mx / sd.scale, my / sd.scale);
+  FeedPointer(PictureX(mx), PictureY(my));
   FeedShift(FlagsFromMods(SDL_GetModState()));
   return true;
 }
@@ -275,7 +296,8 @@ inline void PutPixelValue(uint8_t* p, uint32_t v, int bytes) {
 // Converts columns xa .. xb of picture row y into the surface, each pixel a scale x scale block.
 void ConvertRow(SDL_Surface* s, const uint8_t* src, int y, int xa, int xb) {
   const int bytes = s->format->BytesPerPixel, k = sd.scale;
-  auto* base = static_cast<uint8_t*>(s->pixels);
+  auto* base = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(sd.oy) * s->pitch +
+               static_cast<size_t>(sd.ox) * bytes;
   uint8_t* first = base + static_cast<size_t>(y) * k * s->pitch;
   if (bytes == 4 && k == 1) {
     auto* d = reinterpret_cast<uint32_t*>(first) + xa;
@@ -298,7 +320,13 @@ void ConvertRow(SDL_Surface* s, const uint8_t* src, int y, int xa, int xb) {
 void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
   if (sd.window == nullptr || w != sd.w || h != sd.h) return;
   SDL_Surface* s = SDL_GetWindowSurface(sd.window);
-  if (s == nullptr || s->w < w * sd.scale || s->h < h * sd.scale) return;
+  if (s == nullptr || s->w < w || s->h < h) return;
+  if (s != sd.surface) {  // a new window size: the largest whole scale that fits, centred
+    sd.scale = WindowScale(nullptr, s->w, s->h, w, h);
+    sd.ox = (s->w - w * sd.scale) / 2;
+    sd.oy = (s->h - h * sd.scale) / 2;
+    sd.border = true;
+  }
   if (s != sd.surface || std::memcmp(rgb, sd.shownRgb, sizeof sd.shownRgb) != 0) {
     for (int i = 0; i < 256; ++i)
       sd.mapped[i] = SDL_MapRGB(s->format, static_cast<uint8_t>(rgb[i] >> 16),
@@ -312,10 +340,15 @@ void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
   int bandTop = -1, bandBottom = -1, bandL = 0, bandR = 0;
   auto flush = [&] {
     if (bandTop < 0) return;
-    rects.push_back(SDL_Rect{bandL * sd.scale, bandTop * sd.scale, (bandR - bandL + 1) * sd.scale,
-                             (bandBottom - bandTop + 1) * sd.scale});
+    rects.push_back(SDL_Rect{sd.ox + bandL * sd.scale, sd.oy + bandTop * sd.scale,
+                             (bandR - bandL + 1) * sd.scale, (bandBottom - bandTop + 1) * sd.scale});
     bandTop = -1;
   };
+  const bool border = sd.border;
+  if (border) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    sd.border = false;
+  }
   const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
   if (SDL_MUSTLOCK(s) && !locked) return;
   for (int y = 0; y < h; ++y) {
@@ -340,8 +373,8 @@ void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
   flush();
   if (locked) SDL_UnlockSurface(s);
   sd.whole = false;
-  if (rects.empty()) return;
-  if (rects.size() > static_cast<size_t>(kMaxRects)) {
+  if (rects.empty() && !border) return;
+  if (border || rects.size() > static_cast<size_t>(kMaxRects)) {
     SDL_UpdateWindowSurface(sd.window);
   } else {
     SDL_UpdateWindowSurfaceRects(sd.window, rects.data(), static_cast<int>(rects.size()));
@@ -371,5 +404,14 @@ void SPump(int waitMs) {
 }
 
 }  // namespace
+
+int WindowScale(const char* setting, int availW, int availH, int w, int h) {
+  if (setting != nullptr) {
+    const int v = std::atoi(setting);
+    if (v >= 1 && v <= kMaxWindowScale) return v;
+  }
+  if (w <= 0 || h <= 0) return 1;
+  return std::clamp(std::min(availW / w, availH / h), 1, kMaxWindowScale);
+}
 
 const Host kSdlHost = {"sdl", SOpen, SClose, SSetTitle, SPresent, SPump, SystemLocalMs};

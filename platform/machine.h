@@ -10,7 +10,8 @@
 //                         2026-01-05 12:00:00), screenshots as PNG on request
 //   KELMO_HOST=sdl        a real window (also the default when DISPLAY or WAYLAND_DISPLAY is set)
 //   neither possible      VideoOpen fails: no graphics hardware
-// KELMO_SCALE=n          whole-number window scale of the SDL host (default 1).
+// KELMO_SCALE=n          whole-number window scale 1..8 of the SDL host (default: the largest whose
+//                        window fits the usable desktop; see WindowScale).
 // KELMO_PRESENT_LOG=FILE[:X1,Y1,X2,Y2]  each picture shown appends its wall-clock time (us) and a
 //                        hash of its pixels (or of that block) to FILE, for start-up measurements.
 //
@@ -70,6 +71,12 @@ struct Host {
 };
 extern const Host kSdlHost;
 extern const Host kHeadlessHost;
+
+// The SDL host's scale of a w x h picture: `setting` (KELMO_SCALE) when it is a number 1..8, else
+// the largest whole number, at most 8, at which the picture fits in availW x availH (1 when even
+// the picture itself does not).
+constexpr int kMaxWindowScale = 8;
+int WindowScale(const char* setting, int availW, int availH, int w, int h);
 
 // The system's local wall-clock time, for hosts that run in real time (Host::localMs).
 int64_t SystemLocalMs();

@@ -429,3 +429,36 @@ TEST_F(Machine, ScriptTimesAndNoScriptNoEnd) {
   EXPECT_TRUE(KeyWaiting(&w));
   EXPECT_EQ(w, 0x1579);
 }
+
+// The window's scale on start: the largest whole number whose window fits the usable desktop
+// (what the panels leave), or the user's setting.
+TEST(WindowScale, LargestThatFitsTheDesktopOrTheSetting) {
+  struct Case {
+    const char* setting;
+    int w, h, scale;
+  };
+  const Case cases[] = {
+      {nullptr, 1366, 768, 1},    // the picture alone already fills it
+      {nullptr, 1366, 728, 1},    // less than the picture: still 1
+      {nullptr, 800, 600, 1},
+      {nullptr, 1920, 1050, 1},
+      {nullptr, 2560, 1400, 1},   // 2 would need 1536 rows
+      {nullptr, 2560, 1536, 2},   // exactly twice the picture
+      {nullptr, 2560, 1560, 2},
+      {nullptr, 2047, 1600, 1},   // one column short of twice
+      {nullptr, 3840, 2120, 2},
+      {nullptr, 5120, 2840, 3},
+      {nullptr, 7680, 4320, 5},
+      {nullptr, 16384, 12288, 8}, // at most 8
+      {"3", 1366, 768, 3},        // the setting wins, even where it does not fit
+      {"1", 3840, 2120, 1},
+      {"8", 1366, 768, 8},
+      {"0", 2560, 1560, 2},       // out of range or not a number: the fit
+      {"9", 2560, 1560, 2},
+      {"big", 2560, 1560, 2},
+      {"", 3840, 2120, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WindowScale(c.setting, c.w, c.h, kVideoW, kVideoH), c.scale)
+        << (c.setting ? c.setting : "-") << " " << c.w << "x" << c.h;
+}

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,6 +40,7 @@ inline std::string Capture(const std::string& cmd) {
 struct XServer {
   pid_t pid = 0;
   std::string display;
+  std::string screen = "1280x1024x24";  // size and depth of the server's screen
 
   // Starts Xvfb on the first free display number from `first` on; its output goes to dir. Another
   // server may take the same number between the look and the start (a test running beside this
@@ -48,7 +50,7 @@ struct XServer {
     for (int n = first; n < 400; ++n) {
       const std::string num = std::to_string(n), lock = "/tmp/.X" + num + "-lock";
       if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists(lock)) continue;
-      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", screen, "-nolisten", "tcp"},
                              {}, dir / "xvfb.txt");
       if (pid == 0) return false;
       bool ours = false, gone = false;
@@ -120,14 +122,15 @@ class X11Test : public ::testing::Test {
   // sanitizer build the display stack (X11, D-Bus, the GL driver it loads and unloads) leaves
   // allocations behind at exit that no suppression can name, so leak checking is off here; the
   // program's own leaks are checked by the headless runs.
-  void SpawnKelmo(const std::string& scheme) {
+  // `env` adds to (or, with an empty value, takes from) that environment.
+  void SpawnKelmo(const std::string& scheme, const std::map<std::string, std::string>& env = {}) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
-    kelmo = shelltest::Spawn(dir, shelltest::KelmoBinary(), {scheme},
-                             {{"DISPLAY", display}, {"KELMO_HOST", "sdl"}, {"KELMO_SCRIPT", ""},
-                              {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-                              {"ASAN_OPTIONS", asanOptions}},
-                             dir / "stdout.txt");
+    std::map<std::string, std::string> all = {
+        {"DISPLAY", display}, {"KELMO_HOST", "sdl"},      {"KELMO_SCRIPT", ""},
+        {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asanOptions}};
+    for (const auto& [k, v] : env) all[k] = v;
+    kelmo = shelltest::Spawn(dir, shelltest::KelmoBinary(), {scheme}, all, dir / "stdout.txt");
   }
 
   path dir;
