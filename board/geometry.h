@@ -41,6 +41,9 @@ struct PadGeometry {
   SideMask sides = kSideNone;
 };
 
+// A detail's frame: the box of its pads' centres widened by this much on every side, mm.
+constexpr double kDetFrameMargin = 0.2;
+
 // The geometry of a pad kind; kinds outside 1..8 have shape None and no sides.
 PadGeometry PadGeometryOf(uint8_t kind);
 inline bool IsThroughHole(uint8_t kind) { return PadGeometryOf(kind).drilled; }

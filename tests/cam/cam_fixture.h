@@ -1,0 +1,103 @@
+#pragma once
+// Shared ground of the manufacturing-output tests: schemes built in memory, a scratch directory,
+// and the programs run as a user runs them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "cam/cam.h"
+
+namespace camt {
+
+struct Pad {
+  float x, y;
+  uint8_t kind;
+};
+struct Track {
+  uint16_t a, b;
+  uint8_t code;
+};
+
+// A scheme of the given pads, tracks and details (each a list of pad indices).
+inline std::unique_ptr<Scheme> MakeScheme(std::initializer_list<Pad> pads, std::initializer_list<Track> tracks,
+                                          std::initializer_list<std::vector<uint16_t>> dets = {}) {
+  auto s = std::make_unique<Scheme>();
+  long i = 0;
+  for (const Pad& p : pads) s->pin[i++] = TOncePin{p.x, p.y, p.kind};
+  s->pin[i].p = 0;
+  i = 0;
+  for (const Track& t : tracks) s->lines[i++] = TOnceLines{t.a, t.b, t.code};
+  s->lines[i].p = 0;
+  i = 0;
+  for (const auto& d : dets) {
+    size_t j = 0;
+    for (; j < d.size(); ++j) s->det[i].pin[static_cast<long>(j)] = d[j];
+    s->det[i].pin[static_cast<long>(j)] = NoPin;
+    ++i;
+  }
+  s->det[i].pin[0] = NoPin;
+  return s;
+}
+
+// A scratch directory, removed at the end.
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    std::string t = (std::filesystem::temp_directory_path() / "kelmo-cam-XXXXXX").string();
+    if (::mkdtemp(t.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    dir = t;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Run {
+  int code = -1;
+  std::string out, err;
+};
+// Runs a shell command line, capturing its standard output and error.
+inline Run Sh(const std::string& cmd) {
+  static int n = 0;
+  const std::string base = std::filesystem::temp_directory_path() / ("kelmo-cam-run-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  const int st = std::system(("(" + cmd + ") >" + base + ".out 2>" + base + ".err </dev/null").c_str());
+  Run r;
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+  r.out = Slurp(base + ".out");
+  r.err = Slurp(base + ".err");
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return r;
+}
+
+inline std::string Exporter() { return std::string(KELMO_BINARY_DIR) + "/bin/kelmo-export"; }
+inline std::string Q(const std::string& s) { return "'" + s + "'"; }
+
+// Distance from p to the segment a-b.
+inline double SegDist(CamPoint p, CamPoint a, CamPoint b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+  double t = len > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len : 0;
+  t = std::fmax(0, std::fmin(1, t));
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+}  // namespace camt

@@ -1,0 +1,60 @@
+// kelmo-export: manufacturing output from a scheme, one subcommand per kind of output. Each
+// subcommand lives in its module and is one row of the table below.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "cam/cam.h"
+#include "platform/runtime.h"
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name; returns the exit code
+  const char* summary;
+};
+
+const Subcommand kSubcommands[] = {
+    {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
+};
+
+std::string Usage() {
+  std::string u = "Использование: kelmo-export КОМАНДА [ПАРАМЕТРЫ] SCHEME ...\nКоманды:\n";
+  for (const Subcommand& s : kSubcommands) {
+    std::string n = std::string("  ") + s.name;
+    if (n.size() < 12) n.resize(12, ' ');
+    u += n + " " + s.summary + "\n";
+  }
+  return u + "Подробнее: kelmo-export КОМАНДА --help\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kelmo-export %s\n", CamVersion().c_str());
+    return 0;
+  }
+  for (const Subcommand& s : kSubcommands) {
+    if (argc < 2 || std::strcmp(argv[1], s.name) != 0) continue;
+    try {
+      return s.run(argc - 1, argv + 1);
+    } catch (const RunError& e) {
+      std::fprintf(stderr, "kelmo-export %s: ошибка выполнения %d\n", s.name, e.code);
+      return e.code != 0 ? e.code : 1;
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "kelmo-export %s: не хватает памяти\n", s.name);
+      return 1;
+    }
+  }
+  if (argc >= 2) std::fprintf(stderr, "kelmo-export: неизвестная команда «%s»\n", argv[1]);
+  std::fputs(Usage().c_str(), stderr);
+  return 2;
+}
