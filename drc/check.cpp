@@ -1,0 +1,329 @@
+// The nets of a scheme and the check of its copper.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "drc/drc.h"
+
+namespace drc {
+
+namespace {
+
+struct UnionFind {
+  Vec<int> up;
+  explicit UnionFind(long n) : up(static_cast<size_t>(n)) {
+    for (long i = 0; i < n; ++i) up[i] = static_cast<int>(i);
+  }
+  int Find(int i) {
+    while (up[i] != i) {
+      up[i] = up[up[i]];
+      i = up[i];
+    }
+    return i;
+  }
+  void Join(int a, int b) {
+    a = Find(a), b = Find(b);
+    if (a != b) up[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+// Whether a pad of this kind is copper on `side`.
+bool Carries(uint8_t kind, int side) {
+  const PadGeometry g = PadGeometryOf(kind);
+  const bool copper =
+      g.shape == PadShape::Round || g.shape == PadShape::Square || g.shape == PadShape::Point;
+  return copper && (g.sides & SideBit(side)) != 0;
+}
+bool IsCopper(uint8_t kind) { return Carries(kind, 0) || Carries(kind, 1); }
+
+std::string Mm(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f", std::fabs(v) < 5e-4 ? 0.0 : v);
+  return b;
+}
+
+}  // namespace
+
+int PadCount(const Scheme& s) {
+  int i = 0;
+  while (s.pin[i].p != kPadEnd) ++i;
+  return i;
+}
+int TrackCount(const Scheme& s) {
+  int i = 0;
+  while (s.lines[i].p != kTrackEnd) ++i;
+  return i;
+}
+int DetailCount(const Scheme& s) {
+  int i = 0;
+  while (s.det[i].pin[0] != NoPin) ++i;
+  return i;
+}
+
+Nets TrackNets(const Scheme& s) {
+  const int np = PadCount(s), nt = TrackCount(s);
+  UnionFind uf(np + nt);
+  for (int t = 0; t < nt; ++t) {
+    const TOnceLines& l = s.lines[t];
+    if (l.p1 >= np || l.p2 >= np) continue;
+    const uint8_t a = s.pin[l.p1].p, b = s.pin[l.p2].p;
+    const int side = TrackSide(l.p);
+    if (side >= 0) {
+      if (Carries(a, side)) uf.Join(np + t, l.p1);
+      if (Carries(b, side)) uf.Join(np + t, l.p2);
+    } else if (l.p == kTrackNeutral && !IsSideConflict(l.p, a, b) && IsCopper(a) && IsCopper(b)) {
+      uf.Join(np + t, l.p1);
+      uf.Join(np + t, l.p2);
+    }
+  }
+  Nets n;
+  n.ofPad.assign(static_cast<size_t>(np), -1);
+  n.ofTrack.assign(static_cast<size_t>(nt), -1);
+  Vec<int> number(static_cast<size_t>(np + nt), -1);
+  for (int i = 0; i < np + nt; ++i) {
+    int& k = number[uf.Find(i)];
+    if (k < 0) k = n.count++;
+    (i < np ? n.ofPad[i] : n.ofTrack[i - np]) = k;
+  }
+  return n;
+}
+
+bool IsError(Kind k) { return k < Kind::NeutralLink; }
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Short: return "short";
+    case Kind::Clearance: return "clearance";
+    case Kind::SideConflict: return "side-conflict";
+    case Kind::AnnularRing: return "annular-ring";
+    case Kind::DrillOverlap: return "drill-overlap";
+    case Kind::OutlineGap: return "outline";
+    case Kind::FillNoRegion: return "fill-empty";
+    case Kind::FillJoin: return "fill-joins-nets";
+    case Kind::NeutralLink: return "neutral-link";
+    case Kind::LonePad: return "unconnected-pad";
+    case Kind::DuplicateTrack: return "duplicate-track";
+  }
+  return "?";
+}
+
+Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
+  Result r;
+  r.nets = TrackNets(s);
+  const Nets& nets = r.nets;
+  const int np = PadCount(s), nt = TrackCount(s);
+  auto add = [&](Kind k, int side, double x, double y, Vec<int> pads, Vec<int> tracks,
+                 std::string note) {
+    Violation v;
+    v.kind = k, v.side = side, v.x = x, v.y = y;
+    std::sort(pads.begin(), pads.end());
+    std::sort(tracks.begin(), tracks.end());
+    v.pads = std::move(pads), v.tracks = std::move(tracks), v.note = std::move(note);
+    r.items.push_back(std::move(v));
+  };
+
+  // The copper's own joins: one node per net, then one per fill region.
+  int fills = 0;
+  std::map<int, int> fillNode;  // fill point -> node
+  for (const Layout::Item& it : L.copper)
+    if (it.fill >= 0 && !fillNode.count(it.fill)) fillNode[it.fill] = nets.count + fills++;
+  UnionFind copper(nets.count + fills);
+  auto netOf = [&](const Layout::Item& it) {
+    if (it.fill >= 0) return fillNode[it.fill];
+    if (it.track >= 0) return nets.ofTrack[it.track];
+    return nets.ofPad[it.pad];
+  };
+
+  // ---- Pairs of copper on one side.
+  Vec<Shape> shapes;
+  for (const Layout::Item& it : L.copper) shapes.push_back(it.shape);
+  const Grid grid(shapes, lim.minGap);
+  // A fill's outline is many edges: its nearest approach to each item is kept, and judged after.
+  struct Near {
+    double gap, x, y;
+  };
+  std::map<std::pair<int, int>, Near> fillNear;  // (fill point, item) -> nearest
+  grid.Pairs([&](int i, int j) {
+    const Layout::Item &a = L.copper[i], &b = L.copper[j];
+    if (a.side != b.side) return;
+    if (a.fill >= 0 && b.fill >= 0) {
+      if (a.fill != b.fill && Gap(a.shape, b.shape, nullptr, nullptr) <= L.tolerance)
+        copper.Join(netOf(a), netOf(b));
+      return;
+    }
+    const int na = netOf(a), nb = netOf(b);
+    if (na == nb) return;
+    double x = 0, y = 0;
+    const double g = Gap(a.shape, b.shape, &x, &y);
+    if (a.fill >= 0 || b.fill >= 0) {
+      const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
+      auto [at, fresh] = fillNear.try_emplace({f, other}, Near{g, x, y});
+      if (!fresh && g < at->second.gap) at->second = Near{g, x, y};
+      return;
+    }
+    Vec<int> pads, tracks;
+    for (const Layout::Item* it : {&a, &b}) (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
+    if (g <= 1e-9) {
+      copper.Join(na, nb);
+      add(Kind::Short, a.side, x, y, pads, tracks, "copper of two nets overlaps");
+    } else if (g < lim.minGap) {
+      add(Kind::Clearance, a.side, x, y, pads, tracks, "gap " + Mm(g) + " mm");
+    }
+  });
+  // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
+  // clearance fault; a fill that reaches two nets joins them.
+  std::map<int, std::map<int, std::pair<double, double>>> fillNets;  // fill node -> net -> where
+  for (const auto& [key, n] : fillNear) {
+    const Layout::Item& it = L.copper[key.second];
+    const int node = fillNode[key.first];
+    if (n.gap <= L.tolerance) {
+      fillNets[node].try_emplace(netOf(it), n.x, n.y);
+    } else if (n.gap < lim.minGap - L.tolerance) {
+      Vec<int> pads{key.first}, tracks;
+      (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
+      add(Kind::Clearance, it.side, n.x, n.y, pads, tracks, "fill, gap " + Mm(n.gap) + " mm");
+    }
+  }
+  // Fills that touch each other are one region: their nets gathered at the first of them.
+  std::map<int, std::map<int, std::pair<double, double>>> regionNets;
+  std::map<int, Vec<int>> regionFills;
+  for (const auto& [f, node] : fillNode) regionFills[copper.Find(node)].push_back(f);
+  for (const auto& [node, m] : fillNets)
+    for (const auto& [net, at] : m) regionNets[copper.Find(node)].try_emplace(net, at);
+  for (const auto& [region, m] : regionNets) {
+    for (const auto& [net, at] : m) copper.Join(region, net);
+    if (m.size() < 2) continue;
+    Vec<int> pads = regionFills[region];
+    std::string nets2;
+    for (const auto& [net, at] : m) {
+      for (int p = 0; p < np; ++p)
+        if (nets.ofPad[p] == net) {
+          pads.push_back(p);
+          break;
+        }
+    }
+    const auto& second = std::next(m.begin())->second;
+    const int fp = regionFills[region][0];
+    add(Kind::FillJoin, PadSide(s.pin[fp].p), second.first, second.second, pads, {},
+        "the fill reaches " + std::to_string(m.size()) + " nets");
+  }
+
+  // ---- Side conflicts.
+  for (int t = 0; t < nt; ++t) {
+    const TOnceLines& l = s.lines[t];
+    if (l.p1 >= np || l.p2 >= np) continue;
+    const TOncePin &a = s.pin[l.p1], &b = s.pin[l.p2];
+    if (!IsSideConflict(l.p, a.p, b.p)) continue;
+    const int side = TrackSide(l.p);
+    const bool atB = side >= 0 && IsSidePoint(b.p) && PadSide(b.p) != side;
+    const bool atA = side >= 0 && IsSidePoint(a.p) && PadSide(a.p) != side;
+    double x = (a.x + b.x) / 2.0, y = (a.y + b.y) / 2.0;
+    std::string note = "joins a side-0 point to a side-1 point";
+    if (atA || atB) {
+      const TOncePin& e = atA ? a : b;
+      x = e.x, y = e.y;
+      note = "a side-" + std::to_string(side) + " track ends on a side-" +
+             std::to_string(1 - side) + " point";
+    }
+    add(Kind::SideConflict, side, x, y, {l.p1, l.p2}, {t}, note);
+  }
+
+  // ---- Drills: the ring of copper around each, and holes that overlap.
+  Vec<Shape> holes;
+  for (const Layout::Drill& d : L.drills) {
+    double ring = INFINITY;
+    for (const Layout::Item& it : L.copper)
+      if (it.pad == d.pad && it.track < 0 && it.fill < 0) ring = std::min(ring, it.shape.r - d.d / 2);
+    if (ring < lim.minRing)
+      add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "ring " + Mm(ring) + " mm");
+    Shape h;
+    h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
+    holes.push_back(h);
+  }
+  Grid(holes, 0).Pairs([&](int i, int j) {
+    double x = 0, y = 0;
+    if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)
+      add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {}, "holes overlap");
+  });
+
+  // ---- Copper near the outline.
+  if (L.hasOutline) {
+    std::map<int, bool> fillDone;
+    for (const Layout::Item& it : L.copper) {
+      double b[4];
+      Bounds(it.shape, b);
+      const double d[4] = {b[0] - L.outline[0], b[1] - L.outline[1], L.outline[2] - b[2],
+                           L.outline[3] - b[3]};
+      const int k = static_cast<int>(std::min_element(d, d + 4) - d);
+      const double slack = it.fill >= 0 ? L.tolerance : 0;
+      if (d[k] >= lim.minGap - slack) continue;
+      if (it.fill >= 0 && fillDone[it.fill]) continue;
+      double x = (it.shape.ax + it.shape.bx) / 2, y = (it.shape.ay + it.shape.by) / 2;
+      if (k == 0) x = L.outline[0];
+      if (k == 1) y = L.outline[1];
+      if (k == 2) x = L.outline[2];
+      if (k == 3) y = L.outline[3];
+      Vec<int> pads, tracks;
+      if (it.fill >= 0) {
+        fillDone[it.fill] = true;
+        pads.push_back(it.fill);
+      } else {
+        (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
+      }
+      add(Kind::OutlineGap, it.side, x, y, pads, tracks,
+          "copper " + Mm(std::max(d[k], 0.0)) + " mm from the edge");
+    }
+  }
+
+  // ---- Fills without a region.
+  for (int f : L.emptyFills)
+    add(Kind::FillNoRegion, PadSide(s.pin[f].p), s.pin[f].x, s.pin[f].y, {f}, {},
+        "the fill point lies in the copper or its clearance");
+
+  // ---- Warnings: neutral links, pads on no track, duplicate tracks.
+  Vec<uint8_t> onTrack(static_cast<size_t>(np), 0);
+  std::map<std::tuple<int, int, int>, int> seen;
+  for (int t = 0; t < nt; ++t) {
+    const TOnceLines& l = s.lines[t];
+    if (l.p1 >= np || l.p2 >= np) continue;
+    onTrack[l.p1] = onTrack[l.p2] = 1;
+    const TOncePin &a = s.pin[l.p1], &b = s.pin[l.p2];
+    if (l.p == kTrackNeutral)
+      add(Kind::NeutralLink, -1, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0, {l.p1, l.p2}, {t},
+          "a wire to fit");
+    const auto key = std::make_tuple(std::min(l.p1, l.p2), std::max(l.p1, l.p2), int{l.p});
+    auto [at, fresh] = seen.try_emplace(key, t);
+    if (!fresh)
+      add(Kind::DuplicateTrack, TrackSide(l.p), (a.x + b.x) / 2.0, (a.y + b.y) / 2.0,
+          {l.p1, l.p2}, {at->second, t}, "the same pads joined twice");
+  }
+  for (int p = 0; p < np; ++p)
+    if (!onTrack[p] && IsCopper(s.pin[p].p))
+      add(Kind::LonePad, -1, s.pin[p].x, s.pin[p].y, {p}, {}, "on no track");
+
+  std::stable_sort(r.items.begin(), r.items.end(), [](const Violation& a, const Violation& b) {
+    return std::tie(a.kind, a.pads, a.tracks, a.side) < std::tie(b.kind, b.pads, b.tracks, b.side);
+  });
+  for (const Violation& v : r.items) (IsError(v.kind) ? r.errors : r.warnings)++;
+  r.copperNetOfPad.assign(static_cast<size_t>(np), -1);
+  for (int p = 0; p < np; ++p) r.copperNetOfPad[p] = copper.Find(nets.ofPad[p]);
+  r.copperNetOfTrack.assign(static_cast<size_t>(nt), -1);
+  for (int t = 0; t < nt; ++t) r.copperNetOfTrack[t] = copper.Find(nets.ofTrack[t]);
+  return r;
+}
+
+NetMembers MembersOf(const Scheme& s, const Result& r, int pad) {
+  NetMembers m;
+  const int np = PadCount(s), nt = TrackCount(s);
+  if (pad < 0 || pad >= np || static_cast<long>(r.copperNetOfPad.size()) != np) return m;
+  const int net = r.copperNetOfPad[pad];
+  for (int p = 0; p < np; ++p)
+    if (r.copperNetOfPad[p] == net) m.pads.push_back(p);
+  for (int t = 0; t < nt && t < static_cast<int>(r.copperNetOfTrack.size()); ++t)
+    if (r.copperNetOfTrack[t] == net) m.tracks.push_back(t);
+  return m;
+}
+
+}  // namespace drc

@@ -1,0 +1,155 @@
+#pragma once
+// The design check: the nets of a scheme (pads joined by tracks, through both sides at the
+// through-hole pads), and the faults of its copper as it is manufactured — shorts, clearances,
+// side conflicts, annular rings, overlapping drills, copper near the outline, fills that give no
+// region or join two nets — with the warnings of what is left to the user (neutral links to fit as
+// wires, pads on no track, duplicate tracks), as a list of violations and as a text or JSON report.
+//
+// The check reads the copper exactly as the manufacturing output makes it (cam/): the same track
+// width, pad sizes, drills, fills and outline. Pairs of copper items are found through a uniform
+// grid, so that only neighbours are measured. Nothing here keeps state between calls.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace drc {
+
+// A std::vector whose every index is range-checked: a bad one ends the program through the
+// run-time error path.
+template <class T>
+struct Vec : std::vector<T> {
+  using std::vector<T>::vector;
+  T& operator[](long i) { return std::vector<T>::operator[](Checked(i)); }
+  const T& operator[](long i) const { return std::vector<T>::operator[](Checked(i)); }
+
+ private:
+  size_t Checked(long i) const {
+    return static_cast<size_t>(CheckRange(i, 0, static_cast<long>(this->size()) - 1));
+  }
+};
+
+// ---- Nets -----------------------------------------------------------------------------------
+// A code-2 track joins its pads on side 0, a code-4 track on side 1; a through-hole pad carries
+// both sides, a side point only its own: a track of the other side that ends on a side point is in
+// side conflict and joins nothing there (it still belongs to the pad at its other end). A neutral
+// link joins its pads as the wire the user fits, unless it is in side conflict itself. Fill points
+// and pads of no known kind are not copper and join nothing.
+struct Nets {
+  Vec<int> ofPad;    // the net of each pad, numbered 0.. in order of first pad
+  Vec<int> ofTrack;  // the net of each track (a track joined to no pad has a net alone)
+  int count = 0;
+};
+Nets TrackNets(const Scheme& s);
+// The lengths of the scheme's lists, up to their end records.
+int PadCount(const Scheme& s);
+int TrackCount(const Scheme& s);
+int DetailCount(const Scheme& s);
+
+// ---- Copper shapes and their distances --------------------------------------------------------
+// A copper item on one side: a capsule (the segment a-b grown by r; a disc when a == b) or an
+// axis-aligned square (centre a, half side r). Fill outlines enter as capsules of r = 0 along
+// their edges. Positions in the scheme's millimetres.
+struct Shape {
+  enum Form : uint8_t { Capsule, Square };
+  Form form = Capsule;
+  double ax = 0, ay = 0, bx = 0, by = 0, r = 0;
+};
+// The gap between two shapes (negative or 0 where they overlap), and a point between them.
+double Gap(const Shape& a, const Shape& b, double* px, double* py);
+// The box of a shape: minX, minY, maxX, maxY.
+void Bounds(const Shape& s, double box[4]);
+
+// A uniform grid over a set of shapes. Pairs calls `f(i, j)` once for every pair i < j of shapes
+// that come within `reach` of each other's box (a cheap test; the caller measures the gap).
+class Grid {
+ public:
+  Grid(const Vec<Shape>& shapes, double reach);
+  void Pairs(const std::function<void(int, int)>& f) const;
+
+ private:
+  Vec<double> box_;       // four per shape, grown by reach / 2
+  Vec<int> cellStart_;    // cell -> its first entry in cellItems_
+  Vec<int> cellItems_;
+  Vec<int> itemStart_;    // shape -> its first entry in itemCells_
+  Vec<int> itemCells_;
+};
+
+// ---- What is checked --------------------------------------------------------------------------
+// The copper of one manufactured board, in scheme coordinates (the frame the editor shows).
+struct Layout {
+  struct Item {
+    Shape shape;
+    int side = 0;
+    int pad = -1, track = -1, fill = -1;  // where it comes from: a pad, a track or a fill point's
+                                          // region (the fill point's pad index)
+  };
+  Vec<Item> copper;
+  struct Drill {
+    double x = 0, y = 0, d = 0;
+    int pad = -1;
+  };
+  Vec<Drill> drills;
+  Vec<int> emptyFills;  // fill points whose region is empty
+  double outline[4] = {0, 0, 0, 0};  // minX, minY, maxX, maxY
+  bool hasOutline = false;
+  bool fillJoined = false;  // fills reach the copper that bounds them
+  double tolerance = 0.005;  // how far polygon edges may stray from the exact copper, mm
+};
+
+struct Limits {
+  double minGap = 0.4;   // copper of two nets, and copper to the outline
+  double minRing = 0.25; // copper around a drill
+};
+
+enum class Kind : uint8_t {
+  Short,
+  Clearance,
+  SideConflict,
+  AnnularRing,
+  DrillOverlap,
+  OutlineGap,
+  FillNoRegion,
+  FillJoin,
+  NeutralLink,  // warnings from here on
+  LonePad,
+  DuplicateTrack,
+};
+bool IsError(Kind k);
+const char* KindName(Kind k);  // "short", "clearance", ... as the reports name them
+
+struct Violation {
+  Kind kind = Kind::Short;
+  int side = -1;        // 0 or 1; -1 for both sides or none
+  double x = 0, y = 0;  // where, scheme millimetres
+  Vec<int> pads, tracks;
+  std::string note;     // UTF-8, e.g. "gap 0.250 mm"
+};
+
+struct Result {
+  Vec<Violation> items;  // in a fixed order: by kind, then as found
+  int errors = 0, warnings = 0;
+  Nets nets;
+  // The nets with the copper's own joins added (overlaps, fills): what is really connected.
+  Vec<int> copperNetOfPad, copperNetOfTrack;
+};
+
+Result Check(const Scheme& s, const Layout& layout, const Limits& limits);
+
+// The pads and tracks of pad p's net as the copper joins it (empty when p names no pad).
+struct NetMembers {
+  Vec<int> pads, tracks;
+};
+NetMembers MembersOf(const Scheme& s, const Result& r, int pad);
+
+// ---- Reports --------------------------------------------------------------------------------
+// One violation a line ("error short side 0 at 10.000 12.500: pads 3 (R1), 7; tracks 2 — ..."),
+// then the summary line. Detail comments are given in UTF-8.
+std::string TextReport(const Scheme& s, const Result& r);
+// The same as one JSON document.
+std::string JsonReport(const Scheme& s, const Result& r, const std::string& scheme,
+                       const Limits& limits);
+
+}  // namespace drc
