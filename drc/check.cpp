@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "drc/drc.h"
@@ -167,47 +168,45 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     for (const Layout::Item* it : {&a, &b}) (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
     if (g <= 1e-9) {
       copper.Join(na, nb);
-      add(Kind::Short, a.side, x, y, pads, tracks, "copper of two nets overlaps");
+      add(Kind::Short, a.side, x, y, pads, tracks, "медь двух цепей перекрывается");
     } else if (g < lim.minGap) {
-      add(Kind::Clearance, a.side, x, y, pads, tracks, "gap " + Mm(g) + " mm");
+      add(Kind::Clearance, a.side, x, y, pads, tracks, "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
     }
   });
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
   // clearance fault; a fill that reaches two nets joins them.
-  std::map<int, std::map<int, std::pair<double, double>>> fillNets;  // fill node -> net -> where
+  std::map<int, std::set<int>> fillNets;  // fill node -> the nets it reaches
   for (const auto& [key, n] : fillNear) {
     const Layout::Item& it = L.copper[key.second];
     const int node = fillNode[key.first];
     if (n.gap <= L.tolerance) {
-      fillNets[node].try_emplace(netOf(it), n.x, n.y);
+      fillNets[node].insert(netOf(it));
     } else if (n.gap < lim.minGap - L.tolerance) {
       Vec<int> pads{key.first}, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
-      add(Kind::Clearance, it.side, n.x, n.y, pads, tracks, "fill, gap " + Mm(n.gap) + " mm");
+      add(Kind::Clearance, it.side, n.x, n.y, pads, tracks, "зазор заливки " + Mm(n.gap) + " мм < " + Mm(lim.minGap));
     }
   }
   // Fills that touch each other are one region: their nets gathered at the first of them.
-  std::map<int, std::map<int, std::pair<double, double>>> regionNets;
+  std::map<int, std::set<int>> regionNets;
   std::map<int, Vec<int>> regionFills;
   for (const auto& [f, node] : fillNode) regionFills[copper.Find(node)].push_back(f);
   for (const auto& [node, m] : fillNets)
-    for (const auto& [net, at] : m) regionNets[copper.Find(node)].try_emplace(net, at);
+    regionNets[copper.Find(node)].insert(m.begin(), m.end());
   for (const auto& [region, m] : regionNets) {
-    for (const auto& [net, at] : m) copper.Join(region, net);
+    for (int net : m) copper.Join(region, net);
     if (m.size() < 2) continue;
     Vec<int> pads = regionFills[region];
-    std::string nets2;
-    for (const auto& [net, at] : m) {
+    for (int net : m) {
       for (int p = 0; p < np; ++p)
         if (nets.ofPad[p] == net) {
           pads.push_back(p);
           break;
         }
     }
-    const auto& second = std::next(m.begin())->second;
-    const int fp = regionFills[region][0];
-    add(Kind::FillJoin, PadSide(s.pin[fp].p), second.first, second.second, pads, {},
-        "the fill reaches " + std::to_string(m.size()) + " nets");
+    const TOncePin& fp = s.pin[regionFills[region][0]];
+    add(Kind::FillJoin, PadSide(fp.p), fp.x, fp.y, pads, {},
+        "заливка касается цепей: " + std::to_string(m.size()));
   }
 
   // ---- Side conflicts.
@@ -220,12 +219,12 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const bool atB = side >= 0 && IsSidePoint(b.p) && PadSide(b.p) != side;
     const bool atA = side >= 0 && IsSidePoint(a.p) && PadSide(a.p) != side;
     double x = (a.x + b.x) / 2.0, y = (a.y + b.y) / 2.0;
-    std::string note = "joins a side-0 point to a side-1 point";
+    std::string note = "соединяет точки сторон 0 и 1";
     if (atA || atB) {
       const TOncePin& e = atA ? a : b;
       x = e.x, y = e.y;
-      note = "a side-" + std::to_string(side) + " track ends on a side-" +
-             std::to_string(1 - side) + " point";
+      note = "дорожка стороны " + std::to_string(side) + " кончается на точке стороны " +
+             std::to_string(1 - side);
     }
     add(Kind::SideConflict, side, x, y, {l.p1, l.p2}, {t}, note);
   }
@@ -237,7 +236,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     for (const Layout::Item& it : L.copper)
       if (it.pad == d.pad && it.track < 0 && it.fill < 0) ring = std::min(ring, it.shape.r - d.d / 2);
     if (ring < lim.minRing)
-      add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "ring " + Mm(ring) + " mm");
+      add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
     Shape h;
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
     holes.push_back(h);
@@ -245,42 +244,42 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   Grid(holes, 0).Pairs([&](int i, int j) {
     double x = 0, y = 0;
     if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)
-      add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {}, "holes overlap");
+      add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {}, "отверстия перекрываются");
   });
 
   // ---- Copper near the outline.
   if (L.hasOutline) {
-    std::map<int, bool> fillDone;
+    // Fills stop at the outline by their making: only the rest of the copper is measured.
     for (const Layout::Item& it : L.copper) {
+      if (it.fill >= 0) continue;
       double b[4];
       Bounds(it.shape, b);
-      const double d[4] = {b[0] - L.outline[0], b[1] - L.outline[1], L.outline[2] - b[2],
-                           L.outline[3] - b[3]};
+      // To the micrometre, so that an item as near to two edges names the first of them.
+      double d[4] = {b[0] - L.outline[0], b[1] - L.outline[1], L.outline[2] - b[2],
+                     L.outline[3] - b[3]};
+      for (double& v : d) v = std::round(v * 1e6) / 1e6;
       const int k = static_cast<int>(std::min_element(d, d + 4) - d);
-      const double slack = it.fill >= 0 ? L.tolerance : 0;
-      if (d[k] >= lim.minGap - slack) continue;
-      if (it.fill >= 0 && fillDone[it.fill]) continue;
+      if (d[k] >= lim.minGap) continue;
       double x = (it.shape.ax + it.shape.bx) / 2, y = (it.shape.ay + it.shape.by) / 2;
       if (k == 0) x = L.outline[0];
       if (k == 1) y = L.outline[1];
       if (k == 2) x = L.outline[2];
       if (k == 3) y = L.outline[3];
       Vec<int> pads, tracks;
-      if (it.fill >= 0) {
-        fillDone[it.fill] = true;
-        pads.push_back(it.fill);
-      } else {
-        (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
-      }
+      (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
       add(Kind::OutlineGap, it.side, x, y, pads, tracks,
-          "copper " + Mm(std::max(d[k], 0.0)) + " mm from the edge");
+          "медь в " + Mm(std::max(d[k], 0.0)) + " мм от края < " + Mm(lim.minGap));
     }
   }
 
   // ---- Fills without a region.
-  for (int f : L.emptyFills)
-    add(Kind::FillNoRegion, PadSide(s.pin[f].p), s.pin[f].x, s.pin[f].y, {f}, {},
-        "the fill point lies in the copper or its clearance");
+  for (int f : L.emptyFills) {
+    const TOncePin& p = s.pin[f];
+    const bool outside = L.hasOutline && (p.x <= L.outline[0] || p.y <= L.outline[1] ||
+                                          p.x >= L.outline[2] || p.y >= L.outline[3]);
+    add(Kind::FillNoRegion, PadSide(p.p), p.x, p.y, {f}, {},
+        outside ? "точка заливки за краем платы" : "точка заливки в меди или в её зазоре, заливки нет");
+  }
 
   // ---- Warnings: neutral links, pads on no track, duplicate tracks.
   Vec<uint8_t> onTrack(static_cast<size_t>(np), 0);
@@ -292,16 +291,16 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const TOncePin &a = s.pin[l.p1], &b = s.pin[l.p2];
     if (l.p == kTrackNeutral)
       add(Kind::NeutralLink, -1, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0, {l.p1, l.p2}, {t},
-          "a wire to fit");
+          "провод, поставить вручную");
     const auto key = std::make_tuple(std::min(l.p1, l.p2), std::max(l.p1, l.p2), int{l.p});
     auto [at, fresh] = seen.try_emplace(key, t);
     if (!fresh)
       add(Kind::DuplicateTrack, TrackSide(l.p), (a.x + b.x) / 2.0, (a.y + b.y) / 2.0,
-          {l.p1, l.p2}, {at->second, t}, "the same pads joined twice");
+          {l.p1, l.p2}, {at->second, t}, "те же площадки соединены дважды");
   }
   for (int p = 0; p < np; ++p)
     if (!onTrack[p] && IsCopper(s.pin[p].p))
-      add(Kind::LonePad, -1, s.pin[p].x, s.pin[p].y, {p}, {}, "on no track");
+      add(Kind::LonePad, -1, s.pin[p].x, s.pin[p].y, {p}, {}, "ни одной дорожки");
 
   std::stable_sort(r.items.begin(), r.items.end(), [](const Violation& a, const Violation& b) {
     return std::tie(a.kind, a.pads, a.tracks, a.side) < std::tie(b.kind, b.pads, b.tracks, b.side);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "cam/cam.h"
 
 namespace drc {
 
@@ -137,6 +138,10 @@ struct Result {
 };
 
 Result Check(const Scheme& s, const Layout& layout, const Limits& limits);
+// The copper of a manufactured board (cam/'s geometry) as the check measures it.
+Layout LayoutOf(const Scheme& s, const CamGeometry& g, const CamOptions& o);
+// The whole check of a scheme: its copper built with the export options, then checked.
+Result CheckScheme(const Scheme& s, const CamOptions& o, const Limits& limits);
 
 // The pads and tracks of pad p's net as the copper joins it (empty when p names no pad).
 struct NetMembers {
@@ -151,5 +156,10 @@ std::string TextReport(const Scheme& s, const Result& r);
 // The same as one JSON document.
 std::string JsonReport(const Scheme& s, const Result& r, const std::string& scheme,
                        const Limits& limits);
+
+// `kelmo-export check [OPTIONS] SCHEME`; argv[0] is "check". The export's options and --min-gap
+// (the clearance unless given), --min-ring and --json. Returns the exit code: 0 without errors,
+// 1 with errors, 2 for a bad command line or a scheme that cannot be read.
+int CheckCommand(int argc, char** argv);
 
 }  // namespace drc

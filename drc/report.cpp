@@ -29,8 +29,22 @@ Vec<int> DetailOfPads(const Scheme& s) {
 
 std::string Comment(const Scheme& s, int d) { return Utf8(s.det[d].rem.str()); }
 
-std::string Plural(int n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+// How the text report names each kind.
+const char* KindText(Kind k) {
+  switch (k) {
+    case Kind::Short: return "замыкание";
+    case Kind::Clearance: return "зазор";
+    case Kind::SideConflict: return "конфликт сторон";
+    case Kind::AnnularRing: return "поясок";
+    case Kind::DrillOverlap: return "отверстия";
+    case Kind::OutlineGap: return "край платы";
+    case Kind::FillNoRegion: return "пустая заливка";
+    case Kind::FillJoin: return "заливка соединяет цепи";
+    case Kind::NeutralLink: return "перемычка";
+    case Kind::LonePad: return "площадка без дорожек";
+    case Kind::DuplicateTrack: return "двойная дорожка";
+  }
+  return "?";
 }
 
 std::string JsonString(const std::string& t) {
@@ -56,30 +70,30 @@ std::string TextReport(const Scheme& s, const Result& r) {
   const Vec<int> detail = DetailOfPads(s);
   std::string out;
   for (const Violation& v : r.items) {
-    out += IsError(v.kind) ? "error " : "warning ";
-    out += KindName(v.kind);
-    if (v.side >= 0) out += " side " + std::to_string(v.side);
-    out += " at " + Mm(v.x) + " " + Mm(v.y) + " mm";
+    out += IsError(v.kind) ? "ошибка: " : "предупреждение: ";
+    out += KindText(v.kind);
+    if (v.side >= 0) out += ", сторона " + std::to_string(v.side);
+    out += ", " + Mm(v.x) + " " + Mm(v.y) + " мм";
     if (!v.pads.empty()) {
-      out += ": pads ";
+      out += "; площадки ";
       for (size_t k = 0; k < v.pads.size(); ++k) {
         const int p = v.pads[static_cast<long>(k)];
         if (k > 0) out += ", ";
         out += std::to_string(p);
         if (p < static_cast<int>(detail.size()) && detail[p] >= 0) {
           const std::string c = Comment(s, detail[p]);
-          out += " (" + (c.empty() ? "detail " + std::to_string(detail[p]) : c) + ")";
+          out += " (" + (c.empty() ? "деталь " + std::to_string(detail[p]) : c) + ")";
         }
       }
     }
     if (!v.tracks.empty()) {
-      out += v.pads.empty() ? ": tracks " : "; tracks ";
+      out += "; дорожки ";
       for (size_t k = 0; k < v.tracks.size(); ++k)
         out += (k > 0 ? ", " : "") + std::to_string(v.tracks[static_cast<long>(k)]);
     }
-    out += " - " + v.note + "\n";
+    out += "; " + v.note + "\n";
   }
-  out += Plural(r.errors, "error") + ", " + Plural(r.warnings, "warning") + "\n";
+  out += "ошибок: " + std::to_string(r.errors) + ", предупреждений: " + std::to_string(r.warnings) + "\n";
   return out;
 }
 

@@ -1,0 +1,53 @@
+// The `check` subcommand of kelmo-export.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "drc/drc.h"
+
+namespace drc {
+
+int CheckCommand(int argc, char** argv) {
+  const std::string operands = "SCHEME";
+  const CamArgs a = ParseCamArgs(
+      "check", operands, argc, argv,
+      {{"min-gap", true, "наименьший зазор между медью двух цепей и до края платы, мм (= --clearance)"},
+       {"min-ring", true, "наименьший поясок меди вокруг отверстия, мм (0.25)"},
+       {"json", false, "отчёт одним документом JSON"}});
+  std::fputs(a.out.c_str(), stdout);
+  std::fputs(a.err.c_str(), stderr);
+  if (a.exitCode >= 0) return a.exitCode;
+  Limits lim;
+  lim.minGap = a.opt.clearance;
+  bool json = false;
+  for (const auto& [name, value] : a.extra) {
+    if (name == "json") {
+      json = true;
+      continue;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v > 1000) {
+      std::fputs(CamUsageError("check", operands,
+                               "--" + name + ": нужно число больше 0 и не больше 1000, а не «" +
+                                   value + "»")
+                     .c_str(),
+                 stderr);
+      return 2;
+    }
+    (name == "min-gap" ? lim.minGap : lim.minRing) = v;
+  }
+  auto s = std::make_unique<Scheme>();
+  if (const std::string why = LoadSchemeFiles(a.operands[0], *s); !why.empty()) {
+    std::fprintf(stderr, "kelmo-export check: %s\n", why.c_str());
+    return 2;
+  }
+  const Result r = CheckScheme(*s, a.opt, lim);
+  const std::string out = json ? JsonReport(*s, r, a.operands[0], lim) : TextReport(*s, r);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return r.errors > 0 ? 1 : 0;
+}
+
+}  // namespace drc
