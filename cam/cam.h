@@ -56,7 +56,11 @@ struct CamArgs {
 // required. A bad option, value or operand count gives a usage line on err and exit code 2.
 CamArgs ParseCamArgs(const std::string& command, const std::string& operands, int argc,
                      char** argv, const std::vector<CamExtraOption>& extra = {});
-std::string CamVersion();  // the program's version, e.g. "1.0.0"
+std::string CamVersion();
+// The message of a bad command line of a subcommand, as ParseCamArgs gives it: the fault, the
+// usage line and where to read more.
+std::string CamUsageError(const std::string& command, const std::string& operands,
+                          const std::string& why);  // the program's version, e.g. "1.0.0"
 
 // Reads a scheme by the name the editor takes (NAME.pin, NAME.lin, NAME.det) with the editor's
 // loader and checks. "" on success; else the loader's message (UTF-8). An old-layout detail file
@@ -111,16 +115,6 @@ struct CamLink {
   uint16_t track = 0, a = 0, b = 0;  // the track's and its pads' indices
   CamPoint pa, pb;
 };
-struct CamGeometry {
-  CamSide side[2];
-  std::vector<CamHole> holes;  // one per through-hole pad, in pad order
-  std::vector<CamLink> links;
-  std::vector<CamBox> frames;  // detail frames, as centre lines of kFrameLine
-  CamBox outline;              // (0, 0) to the board's size
-  std::vector<std::string> warnings;  // side conflicts, fill points that give no region
-};
-constexpr double kFrameLine = 0.15;  // line width of a detail frame on the silkscreen, mm
-
 // The board frame's position of a point of the scheme, given the outline in the editor's
 // coordinates mirrored as the options say.
 struct CamFrame {
@@ -128,6 +122,17 @@ struct CamFrame {
   double ox = 0, oy = 0;  // subtracted after mirroring x and turning y
   CamPoint Of(double x, double y) const { return {(mirror ? -x : x) - ox, -y - oy}; }
 };
+
+struct CamGeometry {
+  CamSide side[2];
+  std::vector<CamHole> holes;  // one per through-hole pad, in pad order
+  std::vector<CamLink> links;
+  std::vector<CamBox> frames;  // detail frames, as centre lines of kFrameLine
+  CamBox outline;              // (0, 0) to the board's size
+  std::vector<std::string> warnings;  // side conflicts, fill points that give no region
+  CamFrame frame;  // how the scheme's coordinates became the board frame's
+};
+constexpr double kFrameLine = 0.15;  // line width of a detail frame on the silkscreen, mm
 
 // Builds the copper of both sides. Pads, tracks, holes, links, frames and the outline always; the
 // fill regions only when `fills` is true (they take most of the time).

@@ -134,6 +134,7 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
   g.outline = {0, 0, e.x2 + o.margin - ox, e.y2 + o.margin - oy};
   f.ox = ox;
   f.oy = oy;
+  g.frame = f;
   if (fills) BuildCamFills(s, o, f, g);
   return g;
 }

@@ -59,6 +59,13 @@ double CamPadSize(uint8_t kind) { return std::round(2 * PadGeometryOf(kind).half
 
 std::string CamVersion() { return KELMO_VERSION; }
 
+std::string CamUsageError(const std::string& command, const std::string& operands,
+                          const std::string& why) {
+  const std::string prog = "kelmo-export " + command;
+  return prog + ": " + why + "\nИспользование: " + prog + " [ПАРАМЕТРЫ] " + operands +
+         "\nПодробнее: " + prog + " --help\n";
+}
+
 std::string CheckCamOptions(const CamOptions& o) {
   const struct {
     const char* name;
@@ -85,7 +92,7 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
   const std::string usage = "Использование: " + prog + " [ПАРАМЕТРЫ] " + operands + "\n";
   auto bad = [&](const std::string& why) {
     a.exitCode = 2;
-    a.err = prog + ": " + why + "\n" + usage + "Подробнее: " + prog + " --help\n";
+    a.err = CamUsageError(command, operands, why);
     return a;
   };
 
