@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cam/cam.h"
+#include "drc/drc.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
+    {"check", drc::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
 };
 
 std::string Usage() {
