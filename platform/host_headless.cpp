@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ struct HeadlessState {
   int64_t scriptTime = 0;    // the earliest time the next command may run
   bool quitSent = false;
   uint8_t flags = 0;         // shift and lock flags as the script holds them
+  HeadlessPresentHook onPresent;  // sees every picture shown (tests)
 };
 
 HeadlessState hs;
@@ -286,7 +288,9 @@ bool HOpen(int, int, const char*) {
 }
 void HClose() {}
 void HSetTitle(const char*) {}
-void HPresent(const uint8_t*, int, int, const uint32_t*) {}
+void HPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
+  if (hs.onPresent) hs.onPresent(fb, w, h, rgb);
+}
 void HPump(int waitMs) {
   Init();
   hs.now += waitMs > 1 ? waitMs : 1;
@@ -301,7 +305,13 @@ int64_t HLocalMs() {
 
 const Host kHeadlessHost = {"headless", HOpen, HClose, HSetTitle, HPresent, HPump, HLocalMs};
 
-void HeadlessReset() { hs = HeadlessState{}; }
+void HeadlessReset() {
+  HeadlessPresentHook keep = std::move(hs.onPresent);
+  hs = HeadlessState{};
+  hs.onPresent = std::move(keep);
+}
+
+void HeadlessOnPresent(HeadlessPresentHook hook) { hs.onPresent = std::move(hook); }
 
 void HeadlessSetScript(const std::string& text) {
   Init();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@ constexpr int kKeyBufSize = 16;
 constexpr int kMinPressMs = 60;  // a press shows as held for at least this long ...
 constexpr int kMinPressReads = 2;  // ... and to at least this many position reads
 constexpr int kPresentMs = 16;   // at most about 60 pictures a second
+// Button transitions the host reported and the program has not been shown yet, per button. A
+// full queue drops further presses (with their releases), as the keyboard buffer drops keys.
+constexpr size_t kMaxQueuedTransitions = 16;
 // On a host that waits in real time, after this many idle waits in a row with no input, no drawing
 // and no button down, each wait may last kQuietWaitMs: a still screen then wakes the program about
 // 60 times a second instead of 1000. Input from the host ends any wait at once.
@@ -31,11 +35,21 @@ constexpr int kQuietPolls = 32;
 constexpr int kQuietWaitMs = 15;
 constexpr int64_t kDayMs = 86400000;
 
+// What the driver reports follows the host's transitions one at a time, so that every press the
+// host reports is seen as a press of its own: a press shows as held for its minimum (kMinPressMs
+// from the host's press and kMinPressReads reads) and until its release; a release shows for at
+// least one read before the next press is taken from the queue.
+struct Transition {
+  bool down;
+  int64_t ms;  // host time of the transition
+};
 struct Button {
-  bool hostDown = false;  // as the host reports it
-  bool latched = false;   // a press whose minimum hold is not over yet
-  int64_t pressMs = 0;
-  int reads = 0;
+  bool hostDown = false;   // as the host reports it (the last transition fed)
+  bool dropping = false;   // a press was dropped from a full queue: so is its release
+  std::deque<Transition> queue;
+  bool shown = false;      // the state the driver reports
+  int64_t pressMs = 0;     // host time of the press shown
+  int reads = kMinPressReads;  // reads since the shown state began
 };
 
 struct MachineState {
@@ -45,6 +59,7 @@ struct MachineState {
   int videoW = kVideoW, videoH = kVideoH;
   bool dirty = false;
   std::chrono::steady_clock::time_point lastPresent{};
+  int64_t lastPresentHostMs = 0;  // the headless host's virtual time of the last picture
   bool active = false;  // input or drawing since the last idle wait
   int quietPolls = 0;   // idle waits in a row without either
   std::string title = "Kelmo";
@@ -193,15 +208,23 @@ void Present() {
   m.host->present(videoMem, m.videoW, m.videoH, rgb);
   m.dirty = false;
   m.lastPresent = std::chrono::steady_clock::now();
+  if (m.host == &kHeadlessHost) m.lastPresentHostMs = HeadlessNowMs();
   static const PresentLog log;
   log.Note();
 }
 
+// Milliseconds since the last picture: on the headless host in its virtual time, so that which
+// pictures it is given depends on the script alone; elsewhere in real time.
+int64_t SincePresentMs() {
+  if (m.host == &kHeadlessHost) return HeadlessNowMs() - m.lastPresentHostMs;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               m.lastPresent)
+      .count();
+}
+
 void PresentIfDue() {
   if (!m.dirty || !m.videoOpen) return;
-  if (std::chrono::steady_clock::now() - m.lastPresent < std::chrono::milliseconds(kPresentMs)) {
-    return;
-  }
+  if (SincePresentMs() < kPresentMs) return;
   Present();
 }
 
@@ -244,21 +267,29 @@ void MoveRelative(int dx, int dy) {
   if (RelY()) MoveAxis(dy, m.ratioY, m.minY, m.maxY, m.posY, m.remY);
 }
 
+// One read of a button: the shown state moves on to the next queued transition when the rules
+// above allow it.
+bool ReadButton(Button& b, int64_t now) {
+  if (!b.queue.empty()) {
+    const Transition next = b.queue.front();
+    const bool go = b.shown ? !next.down && b.reads >= kMinPressReads && now - b.pressMs >= kMinPressMs
+                            : next.down && b.reads >= 1;
+    if (go) {
+      b.queue.pop_front();
+      b.shown = next.down;
+      b.pressMs = next.ms;
+      b.reads = 0;
+    }
+  }
+  ++b.reads;
+  return b.shown;
+}
+
 uint16_t ReadButtons() {
   const int64_t now = NowLocalMs();
   uint16_t bits = 0;
   for (int i = 0; i < 3; ++i) {
-    Button& b = m.buttons[i];
-    bool held = b.hostDown;
-    if (b.latched) {
-      ++b.reads;
-      if (b.reads <= kMinPressReads || now - b.pressMs < kMinPressMs) {
-        held = true;
-      } else {
-        b.latched = false;
-      }
-    }
-    if (held) bits = static_cast<uint16_t>(bits | (1u << i));
+    if (ReadButton(m.buttons[i], now)) bits = static_cast<uint16_t>(bits | (1u << i));
   }
   return bits;
 }
@@ -380,7 +411,7 @@ namespace {
 int IdleWaitMs(int ms) {
   if (m.host == &kHeadlessHost) return ms;  // virtual time: each wait exactly as asked
   bool held = false;
-  for (const Button& b : m.buttons) held = held || b.hostDown || b.latched;
+  for (const Button& b : m.buttons) held = held || b.hostDown || b.shown || !b.queue.empty();
   if (m.active || held) {
     m.quietPolls = 0;
   } else if (m.quietPolls < kQuietPolls) {
@@ -431,12 +462,17 @@ void FeedButton(int bit, bool down) {
   if (bit < 0 || bit > 2) return;
   Button& b = m.buttons[bit];
   m.active = true;
-  if (down && !b.hostDown) {
-    b.latched = true;
-    b.pressMs = NowLocalMs();
-    b.reads = 0;
-  }
+  if (down == b.hostDown) return;
   b.hostDown = down;
+  if (down && b.queue.size() >= kMaxQueuedTransitions) {
+    b.dropping = true;
+    return;
+  }
+  if (!down && b.dropping) {
+    b.dropping = false;
+    return;
+  }
+  b.queue.push_back(Transition{down, NowLocalMs()});
 }
 
 void FeedKey(uint16_t biosWord) {
@@ -490,6 +526,11 @@ bool VideoIsOpen() { return m.videoOpen; }
 uint8_t* VideoMemory() { return videoMem; }
 void VideoTouch() { m.dirty = m.active = true; }
 void VideoPresentNow() { Present(); }
+void VideoKeepAlive() {
+  if (!m.videoOpen) return;
+  if (std::chrono::steady_clock::now() - m.lastPresent < std::chrono::milliseconds(kPresentMs)) return;
+  Present();
+}
 int VideoWidth() { return m.videoW; }
 int VideoHeight() { return m.videoH; }
 
@@ -631,7 +672,13 @@ void Int33(Regs& r) {
       m.cursorLevel = -1;
       m.posX = (m.minX + m.maxX) / 2;
       m.posY = (m.minY + m.maxY) / 2;
-      for (Button& b : m.buttons) b.latched = false;
+      for (Button& b : m.buttons) {  // the driver forgets what it had not reported
+        b.queue.clear();
+        b.dropping = false;
+        b.shown = b.hostDown;
+        b.pressMs = NowLocalMs() - kMinPressMs;
+        b.reads = kMinPressReads;
+      }
       Reanchor();
       r.ax = 0xFFFF;
       r.bx = 3;

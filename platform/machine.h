@@ -15,6 +15,13 @@
 // KELMO_PRESENT_LOG=FILE[:X1,Y1,X2,Y2]  each picture shown appends its wall-clock time (us) and a
 //                        hash of its pixels (or of that block) to FILE, for start-up measurements.
 //
+// Pictures: a changed picture is handed to the host at the program's waits, at most one per 16 ms
+// (real time; on the headless host virtual time, so that the pictures it is given follow from
+// the script alone), and at once through VideoPresentNow.
+// Buttons: the driver reports the host's button transitions one after another, never merging two
+// presses into one: each press shows as held for at least 60 ms and two reads, each release for
+// at least one read.
+//
 // Polling never burns a processor: a keyboard check with nothing waiting, and a read of the tick
 // counter, yield to the host for about a millisecond (the headless host advances its virtual clock
 // by that millisecond and delivers the script events that fall due). On a real-time host a quiet
@@ -46,6 +53,7 @@
 // A line that cannot be read is reported on standard error and skipped. Without any script (tests
 // that feed input themselves) the headless host never ends the run.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int kVideoW = 1024, kVideoH = 768;  // mode 4 of the 256-colour driver
@@ -100,6 +108,9 @@ bool VideoIsOpen();
 uint8_t* VideoMemory();  // kVideoW * kVideoH bytes, row after row
 void VideoTouch();       // the picture changed; the host shows it at its next chance
 void VideoPresentNow();  // show it at once (tests, screenshots)
+// Long work that draws without waiting for input (printing) calls this often: the picture is shown
+// whenever its slot has come (real time), so that the window never goes stale for long.
+void VideoKeepAlive();
 bool WriteScreenshot(const std::string& pngPath);
 void SetWindowTitle(const std::string& utf8);
 
@@ -130,6 +141,11 @@ void MachineReset();
 // Headless host only: run the script text (instead of KELMO_SCRIPT), virtual time in ms.
 void HeadlessSetScript(const std::string& text);
 int64_t HeadlessNowMs();
+// Headless host only: `hook` is called with every picture shown to the host (the video memory,
+// row after row kVideoW apart, w x h of it, and the palette as 0xRRGGBB); an empty one stops it.
+// Kept across MachineReset.
+using HeadlessPresentHook = std::function<void(const uint8_t* fb, int w, int h, const uint32_t* rgb)>;
+void HeadlessOnPresent(HeadlessPresentHook hook);
 
 // ---- Keyboard translation, shared by the hosts ------------------------------------------------
 enum : int { kKeyShift = 1, kKeyCtrl = 2, kKeyAlt = 4 };

@@ -30,22 +30,41 @@ bool Region(int16_t& ax, int16_t& ay, int16_t& bx, int16_t& by) {
   SetMouseCursor(MoveCurs);
   ax = static_cast<int16_t>(ql.MouseX);
   ay = static_cast<int16_t>(ql.MouseY);
+  // The outline stays on the screen while the input is polled, so that every picture the window
+  // shows has it; it moves (erased and drawn again at once) when the cursor has moved. It is drawn
+  // with the cursor taken off, so that the block saved under the cursor always holds it.
+  int bandX = ax, bandY = ay;
+  bool drawn = false;
+  auto band = [&](bool draw) {  // the outline drawn is erased, and drawn to the cursor if `draw`
+    const bool shown = ql.NoMouse;
+    MouseOff();
+    if (drawn) Ramka(ax, ay, bandX, bandY);
+    bandX = ql.MouseX;
+    bandY = ql.MouseY;
+    if (draw) Ramka(ax, ay, bandX, bandY);
+    drawn = draw;
+    if (shown) MouseDraw();
+  };
+  band(true);
+  bool esc = false;
   for (;;) {
     KeyIn();
-    Ramka(ax, ay, ql.MouseX, ql.MouseY);
+    if (ql.MouseX != bandX || ql.MouseY != bandY) band(true);
     MouseInAreaCalc();
-    Ramka(ax, ay, ql.MouseX, ql.MouseY);
-    if (KeyInRes(0) == kEsc) break;
+    esc = KeyInRes(0) == kEsc;
+    if (esc) break;
     // Buttons up with the hot spot in the work area. Without a mouse the band ends at once, so
-    // that "d" still makes its detail instead of waiting for an Esc that would end the program.
+    // that "d" still makes its detail instead of waiting for an Esc.
     if (!ButtonHeld() && vw.mX != -1.0f) break;
   }
+  band(false);
+  if (esc) ClearKeyInResult();  // the Esc ends the band, not the program
   bx = static_cast<int16_t>(ql.MouseX);
   by = static_cast<int16_t>(ql.MouseY);
   SwapG(ax, bx);
   SwapG(ay, by);
   SetMouseCursor(nullptr);
-  return KeyInRes(0) != kEsc;
+  return !esc;
 }
 
 void SelGroup() {
@@ -86,6 +105,7 @@ void MoveGroup() {
     }
   } while (ShiftHeld());
   SetMouseCursor(nullptr);
+  if (KeyInRes(0) == kEsc) ClearKeyInResult();  // an Esc read by the move does not end the program
 }
 
 void UpdateNearPin() { SetNearPin(SearchNearPin()); }
@@ -106,10 +126,13 @@ void LeftEditCommands() {
       if (ql.ButtonMouse & 2) break;
     }
     // A drag ended by the right button outside the work area has no board position to drop the
-    // pad at; the pad then stays where it was (and is selected all the same).
+    // pad at; the pad then stays where it was (and is selected all the same). An Esc cancels the
+    // drag and ends there: the main loop does not see it.
     if (KeyInRes(0) != kEsc) {
       if (vw.mX != -1.0f) MovePin(bd.NearPin, vw.mX, vw.mY);
       SetSelectPin(bd.NearPin);
+    } else {
+      ClearKeyInResult();
     }
     if (ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 2)) DelPin(bd.NearPin);
   } else if (vw.mX != -1.0f) {

@@ -30,8 +30,7 @@ void Redraw() {
   MouseOff();
   OutScreen();
   OutDetButton();
-  SetFillStyle(SolidFill, 0);
-  Bar(20, GetMaxY() - 110, GetMaxX() - 350, GetMaxY() - 94);
+  ClearMessageStrip();  // a message of the last cycle stays until the next input event
   MouseOn();
 }
 
@@ -60,6 +59,7 @@ void Hover() {
     SetColor(M / 2);
     DetOut(sh.SelectDet, false);
     SetLineStyle(SolidLn, 0, NormWidth);
+    if (vw.MessageHeld) return;  // the comment does not cover a message not yet answered
     TextOutIntroFontXY(20, ToInt(GetMaxY() - 110), Esc('1') + bd.det[sh.SelectDet].rem.str());
     SetFillStyle(SolidFill, 0);
     Bar(ql.XCoordIntroFont, GetMaxY() - 110, GetMaxX() - 350, GetMaxY() - 94);
@@ -105,6 +105,7 @@ void IdlePoll() {
     redraw = ShiftHeld();
     ShiftTest();
   } while (ql.KeyInResult == 0 && !ButtonHeld());
+  ReleaseMessage();  // the input event that answers the message strip's message
 }
 
 // 4. Wait for the next clock tick (a change of the count, also its return to 0 at midnight).

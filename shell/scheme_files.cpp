@@ -39,5 +39,5 @@ void Load() {
 
 void Save() {
   WriteSchemeFiles();
-  TextOutIntroFontXY(20, ToInt(GetMaxY() - 110), Esc('3') + "Saved...");
+  ShowMessage(Esc('3') + "Saved...");
 }

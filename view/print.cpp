@@ -6,7 +6,8 @@
 // rows are parked in the record file "kelmo.tmp" (301-byte records, one tile row each, tile by
 // tile; a tile's records go out in one write). When all tiles are done, full-width raster rows are
 // put together from that file (a row of tiles read in one piece) and written to the job, a raster
-// row a write. The user watches the tiles appear while the job is built.
+// row a write. The user watches the tiles appear while the job is built: each tile goes to the
+// window when it is drawn, and the window is kept fresh (VideoKeepAlive) through the rest.
 //
 // Every operation on the job file and on the row store is checked; a failure ends the program
 // with its I/O code (the row store is then left behind and the job is partial).
@@ -135,9 +136,11 @@ void Print(DosFile& lst) {
     for (uint32_t C = 0; C < ppX; ++C) {
       SetOrigin(topX, topY);
       OutScreen();
+      VideoPresentNow();  // each tile is seen as it is drawn
       std::fill(records.begin(), records.end(), 0);
       for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
         uint8_t* rec = records.data() + (yt - 41) * kRecSize;
+        if ((yt & 63) == 0) VideoKeepAlive();
         const uint8_t* px = SampleRow(pixels, yt, W);
         for (long i = 0; i < W; ++i)
           if (px[i] >= threshold) rec[i >> 3] |= ms.data()[i & 7];  // i & 7 is always in range
@@ -160,6 +163,7 @@ void Print(DosFile& lst) {
     IoCheck(FSeek(tmp, static_cast<uint64_t>(ppX) * static_cast<uint64_t>(H) * R * kRecSize));
     IoCheck(FRead(tmp, block.data(), block.size()));
     for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
+      VideoKeepAlive();
       line = lead;
       for (uint64_t C = 0; C < ppX; ++C) {
         const uint64_t rec = static_cast<uint64_t>(yt - 41) + C * static_cast<uint64_t>(H);
@@ -190,9 +194,7 @@ void PrintJob() {
   if (!PrintFits()) {
     // Too large to print: nothing is written, and the scheme stays as it is in the editor.
     const std::string why = Cp866("Печать невозможна: схема больше 2,7 м. ");
-    MouseOff();
-    TextOutIntroFontXY(20, ToInt(GetMaxY() - 110), Esc('2') + why);
-    MouseOn();
+    ShowMessage(Esc('2') + why);
     addlog(":" + why, 0);
     return;
   }

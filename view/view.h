@@ -19,6 +19,7 @@ struct ViewState {
   float mX = 0, mY = 0;
   // print job
   bool aVisualF = false, aVisualS = false;
+  bool MessageHeld = false;  // the message strip holds a message until the next input event
 };
 extern ViewState vw;
 
@@ -59,6 +60,14 @@ void OutScreen();
 void DetOut(uint16_t n, bool mode);
 void GeomOut();
 void Ramka(int x1, int y1, int x2, int y2);
+
+// ---- The message strip -----------------------------------------------------------------------
+// A message (text with its colour escape) in the strip below the work area, shown in the window
+// at once and held there: the redraw's ClearMessageStrip leaves it until ReleaseMessage, which the
+// main loop calls when an input event arrives.
+void ShowMessage(const std::string& text);
+void ClearMessageStrip();
+void ReleaseMessage();
 
 // ---- Printing --------------------------------------------------------------------------------
 // Print the scheme into the open job file (see the .cpp); PrintJob is the Print button's command:

@@ -1,5 +1,5 @@
 // The editing commands in process, on a small scheme: the Esc that ends a modal part (pad drag,
-// rubber band) also ends the program; the rubber band's corners and edges; track deletion in both
+// rubber band, group move) is used up there and the editor goes on; the rubber band's corners and edges; track deletion in both
 // directions and only by the editing-block keys; the rubber band without a mouse.
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 // Pads 1..4 at (20, 20), (30, 20), (20, 30) (a side-0 point) and (30, 30); tracks 1-2, 2-1, 2-4;
 // detail 0 lists pads 1 and 2.
 constexpr Pt kP1{140, 140}, kP2{240, 140}, kP3{140, 240}, kP4{240, 240};
-constexpr Pt kDet0{920, 296}, kSide0{130, 680}, kOutside{950, 450};
+constexpr Pt kDet0{920, 296}, kSide0{130, 680}, kOutside{950, 450}, kFree{190, 290};
 
 void SmallScheme() {
   WriteScheme("t", {{10, 10, 1}, {20, 20, 1}, {30, 20, 1}, {20, 30, 2}, {30, 30, 1}},
@@ -39,32 +39,36 @@ struct EditCase {
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 const EditCase kCases[] = {
-    {"EscDuringAPadDragCancelsTheMoveAndEndsTheProgram",
-     Move(kP1) + "down left\nwait 150\n" + Move({190, 190}) + "key Esc\nwait 200\n",
+    // An Esc that ends a modal part is used up there: the editor goes on, and the "p" after it
+    // still makes its pad.
+    {"EscDuringAPadDragCancelsTheMoveOnly",
+     Move(kP1) + "down left\nwait 150\n" + Move({190, 190}) + "key Esc\nwait 200\nup left\n" +
+         "wait 200\n" + Key(kFree, "p"),
      [] {
        EXPECT_EQ(bd.pin[1].x, 20.0f);
        EXPECT_EQ(bd.pin[1].y, 20.0f);
        EXPECT_EQ(bd.SelectPin, 0);
-     },
-     true},
-    {"EscDuringTheRubberBandKeepsTheSelectionAndEndsTheProgram",
+       EXPECT_EQ(PinCount(), 6);
+     }},
+    {"EscDuringTheRubberBandKeepsTheSelectionOnly",
      Click(kDet0) + Move({100, 100}) + "down right\nwait 150\n" + Move({300, 300}) +
-         "key Esc\nwait 200\n",
+         "key Esc\nwait 200\nup right\nwait 200\n" + Key(kFree, "p"),
      [] {
        EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
        EXPECT_TRUE(ql.MouseCursor == nullptr || ql.MouseCursor == StandartMouseCursor);
-     },
-     true},
+       EXPECT_EQ(PinCount(), 6);
+     }},
     {"EscEndingTheBandOfDOutsideTheWorkAreaStillMakesTheDetail",
-     Drag({100, 200}, {300, 300}, "right") + Key(kOutside, "d") + "wait 200\nkey Esc\nwait 200\n",
+     Drag({100, 200}, {300, 300}, "right") + Key(kOutside, "d") + "wait 200\nkey Esc\nwait 200\n" +
+         Key(kFree, "p"),
      [] {
        ASSERT_EQ(DetCount(), 2);
        EXPECT_EQ(bd.det[1].pin[0], 3);
        EXPECT_EQ(bd.det[1].pin[1], 4);
        EXPECT_EQ(bd.det[1].pin[2], NoPin);
        EXPECT_EQ(bd.det[1].rem.len, 0);
-     },
-     true},
+       EXPECT_EQ(PinCount(), 6);
+     }},
     {"RightClickWithoutDragClearsTheSelection", Click(kDet0) + Right({190, 190}),
      [] { EXPECT_TRUE(Selected().empty()); }},
     // From the bottom-left corner; the right edge runs through the centres of pads 2 and 4; pad 3
@@ -96,6 +100,31 @@ TEST_P(EditTest, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Shell, EditTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<EditCase>& i) { return i.param.name; });
+
+using EditEscTest = ShellFixture;
+
+// The group move polls the keyboard itself: an Esc that is the last key it read must not reach the
+// main loop's end test. Which poll reads a key depends on when it arrives, so the release of Shift
+// follows the Esc after several gaps; the cases where the move did read it (nothing is left in
+// the buffer) are judged.
+TEST_F(EditEscTest, AnEscTheGroupMoveReadLastIsUsedUp) {
+  SmallScheme();
+  Load();
+  StartLayout();
+  int judged = 0;
+  for (int gap = 0; gap <= 8; ++gap) {
+    HeadlessSetScript("move 400 400\nhold lshift on\nwait 30\nkey Esc\nwait " +
+                      std::to_string(gap) + "\nhold lshift off\nwait 100000\n");
+    while (!ShiftHeld()) KeyIn();
+    MoveGroup();
+    const uint16_t last = ql.KeyInResult;
+    KeyIn();
+    if (ql.KeyInResult == 0x011B) continue;  // the move ended before the Esc came
+    ++judged;
+    EXPECT_EQ(last, 0) << "gap " << gap;
+  }
+  EXPECT_GT(judged, 0);
+}
 
 using EditNoMouseTest = ShellFixture;
 
