@@ -323,6 +323,39 @@ TEST_F(Machine, ShortPressIsHeldForTwoReadsAndSixtyMilliseconds) {
   EXPECT_EQ(Buttons(), 3);
 }
 
+TEST_F(Machine, PressesComeOutOneByOne) {
+  MouseAsProgram(8);
+  // Three clicks 40 ms apart, all over before the first read: three presses, each held for its
+  // minimum and each followed by a read that shows the button up.
+  for (int i = 0; i < 3; ++i) {
+    FeedButton(0, true);
+    MachineIdle(20);
+    FeedButton(0, false);
+    MachineIdle(20);
+  }
+  std::string seen;
+  for (int i = 0; i < 40; ++i) {
+    seen += Buttons() == 1 ? '#' : '.';
+    MachineIdle(10);
+  }
+  // Read 1 at 120 ms: the first press (since 0 ms) shows for two reads; the next press waits for
+  // one read of the release, then holds until its 60 ms from 40 ms and two reads have passed.
+  EXPECT_EQ(seen, "##.##.##" + std::string(32, '.'));
+  // A second press still held when its turn comes: shown after one read of the first one's
+  // release, and until it is let go.
+  FeedButton(1, true);
+  FeedButton(1, false);
+  FeedButton(1, true);
+  std::string right;
+  for (int i = 0; i < 12; ++i) {
+    right += Buttons() == 2 ? '#' : '.';
+    MachineIdle(10);
+  }
+  FeedButton(1, false);
+  for (int i = 0; i < 3; ++i) right += Buttons() == 2 ? '#' : '.';
+  EXPECT_EQ(right, "######.#####...");
+}
+
 // ---- The script ----------------------------------------------------------------------------------
 
 namespace {

@@ -97,6 +97,10 @@ const LoopCase kCases[] = {
     {"ScrollDownByBigSteps", Right(kDown), [] { ExpectSteps(vw.TopY - 10.0f, 12.5f); }},
     {"ZoomInTwiceOutOnce", Click(kZoom) + Click(kZoom) + Right(kZoom),
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 20.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 20.0f); }},
+    // Clicks 40 ms apart, quicker than a press is shown held: each is a press of its own.
+    {"ThreeQuickClicksZoomThreeTimes",
+     "move 950 145\nwait 50\n" + Times(3, "click left\nwait 20\n") + "wait 500\n",
+     [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 80.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 80.0f); }},
     {"ZoomOutStopsAfterEightHalvings", Times(9, Right(kZoom)),
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f / 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f / 256); }},
     {"GridButtons", Click(kGrid25),
