@@ -192,6 +192,10 @@ void MainLoop() {
     if (ql.ButtonMouse == 2) RightCommands();
     KeyCommand();
     if (checkInvariants) CheckModelInvariants();
+    if (HelpKey()) {  // the page's closing input ends nothing
+      ShowHelp();
+      continue;
+    }
     if (KeyInRes(0) == 0x1B || MouseEvent(4)) return;
   }
 }

@@ -37,6 +37,12 @@ void IdleFeedback();
 // and a fatal log line (also on the console) naming the first broken invariant of the model.
 void CheckModelInvariants();
 
+// ---- Help page (shell/help.cpp) -------------------------------------------------------------
+bool HelpKey();   // the key read is F1
+// Shows every button and key with what it does over the screen until the next key or button,
+// which does nothing else; then puts the screen back as it was.
+void ShowHelp();
+
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 void Load();
 void Save();
