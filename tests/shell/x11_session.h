@@ -42,7 +42,9 @@ struct XServer {
   std::string display;
   std::string screen = "1280x1024x24";  // size and depth of the server's screen
 
-  // Starts Xvfb on the first free display number from `first` on; its output goes to dir. Another
+  // Starts Xvfb on the first free display number from `first` on; its output goes to dir. The
+  // server never resets: a reset when the last client leaves (a tool's look at the screen before
+  // the program has connected) refuses the connections made meanwhile. Another
   // server may take the same number between the look and the start (a test running beside this
   // one): the server is ours only when the display's lock file names its process.
   bool Start(const path& dir, int first) {
@@ -50,7 +52,7 @@ struct XServer {
     for (int n = first; n < 400; ++n) {
       const std::string num = std::to_string(n), lock = "/tmp/.X" + num + "-lock";
       if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists(lock)) continue;
-      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", screen, "-nolisten", "tcp"},
+      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                              {}, dir / "xvfb.txt");
       if (pid == 0) return false;
       bool ours = false, gone = false;
