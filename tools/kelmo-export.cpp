@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "art/art.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
 #include "platform/runtime.h"
@@ -19,6 +20,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
+    {"artwork", ArtworkCommand, "рисунок сторон в натуральную величину: PDF, SVG или PNG"},
     {"check", drc::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
 };
 

@@ -1,0 +1,144 @@
+// The `artwork` subcommand of kelmo-export: its options besides the shared ones, the scheme read
+// and its copper built by cam/, the pages written.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "art/art.h"
+
+namespace {
+
+const std::vector<CamExtraOption> kArtOptions = {
+    {"side", true, "сторона: 0, 1 или both (both)"},
+    {"mirror", true, "зеркально: auto, yes или no (auto)"},
+    {"page", true, "лист: a4, letter или fit (a4)"},
+    {"scale-x", true, "поправка принтера по x (1.0)"},
+    {"scale-y", true, "поправка принтера по y (1.0)"},
+    {"hole", true, "белое отверстие в центре площадки, мм; 0 - нет (0.4)"},
+    {"negative", false, "медь белым по чёрному (негативный фоторезист)"},
+    {"dpi", true, "точек на дюйм для PNG (600)"},
+};
+
+constexpr double kMinScale = 0.5, kMaxScale = 2.0;
+
+// The smallest copper (diameter or side) of a drilled pad: the centre hole must stay inside it.
+double SmallestDrilledPad() {
+  double best = 1e9;
+  for (int k = 1; k <= kPadKindCount; ++k) {
+    const PadGeometry g = PadGeometryOf(static_cast<uint8_t>(k));
+    if (g.drilled) best = std::min(best, 2 * g.half);
+  }
+  return best;
+}
+
+bool Number(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return !s.empty() && end != nullptr && *end == '\0' && std::isfinite(v);
+}
+
+// The artwork's own options into `o`; "" or the fault.
+std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
+  for (const auto& [name, val] : a.extra) {
+    const std::string opt = "--" + name;
+    double v = 0;
+    if (name == "side") {
+      if (val == "0" || val == "1") {
+        o.side = val[0] - '0';
+      } else if (val == "both") {
+        o.side = kArtBothSides;
+      } else {
+        return opt + ": нужно 0, 1 или both, а не «" + val + "»";
+      }
+    } else if (name == "mirror") {
+      if (val == "auto") {
+        o.mirror = ArtMirror::Auto;
+      } else if (val == "yes") {
+        o.mirror = ArtMirror::Yes;
+      } else if (val == "no") {
+        o.mirror = ArtMirror::No;
+      } else {
+        return opt + ": нужно auto, yes или no, а не «" + val + "»";
+      }
+    } else if (name == "page") {
+      if (val == "a4") {
+        o.paper = ArtPaper::A4;
+      } else if (val == "letter") {
+        o.paper = ArtPaper::Letter;
+      } else if (val == "fit") {
+        o.paper = ArtPaper::Fit;
+      } else {
+        return opt + ": нужно a4, letter или fit, а не «" + val + "»";
+      }
+    } else if (name == "scale-x" || name == "scale-y") {
+      if (!Number(val, v)) return opt + ": «" + val + "» не число";
+      if (v < kMinScale || v > kMaxScale) return opt + ": нужно число от 0.5 до 2";
+      (name == "scale-x" ? o.scaleX : o.scaleY) = v;
+    } else if (name == "hole") {
+      if (!Number(val, v)) return opt + ": «" + val + "» не число";
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%g", SmallestDrilledPad());
+      if (v < 0 || v >= SmallestDrilledPad()) {
+        return opt + ": нужно число от 0 и меньше площадки (" + limit + " мм)";
+      }
+      o.hole = v;
+    } else if (name == "negative") {
+      o.negative = true;
+    } else if (name == "dpi") {
+      if (!Number(val, v) || v != std::floor(v)) return opt + ": «" + val + "» не целое число";
+      if (v < kArtMinDpi || v > kArtMaxDpi) return opt + ": нужно от 50 до 2400";
+      o.dpi = static_cast<int>(v);
+    }
+  }
+  return "";
+}
+
+// The date on the pages: SOURCE_DATE_EPOCH when it holds a number of seconds, else now.
+std::time_t PageDate() {
+  std::time_t t = std::time(nullptr);
+  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
+    char* end = nullptr;
+    const long long v = std::strtoll(e, &end, 10);
+    if (end != nullptr && *end == '\0' && v >= 0) t = static_cast<std::time_t>(v);
+  }
+  return t;
+}
+
+}  // namespace
+
+int ArtworkCommand(int argc, char** argv) {
+  const std::string prog = "kelmo-export artwork";
+  const CamArgs a = ParseCamArgs("artwork", "SCHEME FILE", argc, argv, kArtOptions);
+  std::fputs(a.out.c_str(), stdout);
+  std::fputs(a.err.c_str(), stderr);
+  if (a.exitCode >= 0) return a.exitCode;
+  ArtOptions o;
+  o.cam = a.opt;
+  std::string why = TakeOptions(a, o);
+  ArtFormat format;
+  if (why.empty() && !ArtFormatOf(a.operands[1], format)) {
+    why = "«" + a.operands[1] + "»: нужен файл .pdf, .svg или .png";
+  }
+  if (!why.empty()) {
+    std::fprintf(stderr, "%s: %s\nИспользование: %s [ПАРАМЕТРЫ] SCHEME FILE\nПодробнее: %s --help\n",
+                 prog.c_str(), why.c_str(), prog.c_str(), prog.c_str());
+    return 2;
+  }
+  const std::string& scheme = a.operands[0];
+  o.title = scheme.substr(scheme.rfind('/') + 1);
+  o.date = PageDate();
+
+  auto s = std::make_unique<Scheme>();
+  if (why = LoadSchemeFiles(scheme, *s); !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
+    return 1;
+  }
+  const CamGeometry g = BuildCamGeometry(*s, o.cam);
+  for (const std::string& w : g.warnings) std::fprintf(stderr, "%s: предупреждение: %s\n", prog.c_str(), w.c_str());
+  if (why = WriteArtwork(g, o, a.operands[1]); !why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
+    return 1;
+  }
+  return 0;
+}
