@@ -1,0 +1,312 @@
+// The artwork pages measured as printed: PDF through poppler at 600 dpi, SVG through librsvg, PNG
+// through libpng. Distances, the scale bar, paper size, mirroring, holes and the negative.
+#include <string>
+#include <vector>
+
+#include "tests/art/art_fixture.h"
+
+namespace {
+
+using namespace artt;
+using camt::MakeScheme;
+using camt::Scratch;
+
+// Pads of a board by their box size: round 1.7 mm, square 1.6 mm.
+constexpr double kRound = 1.7, kSquare = 1.6;
+
+ArtOptions Defaults() {
+  ArtOptions o;
+  o.title = "t";
+  o.date = 0;
+  return o;
+}
+
+// The board position (u, v: page orientation) of a point on the paper (mm) of page p.
+double BoardU(const ArtPage& p, const ArtOptions& o, double paperX) {
+  return p.view.x0 + (paperX - p.window.x0) / o.scaleX;
+}
+double BoardV(const ArtPage& p, const ArtOptions& o, double paperY) {
+  return p.view.y0 + (paperY - p.window.y0) / o.scaleY;
+}
+
+TEST(ArtPdf, PadCentresLieAtTheSchemesDistanceTimesTheScale) {
+  Scratch dir;
+  auto s = MakeScheme({{10, 10, kPadRoundLarge}, {47.5f, 32.5f, kPadRound}, {30, 12, kPadRound}}, {});
+  const CamGeometry g = Geometry(*s);
+  const struct {
+    double sx, sy;
+  } cases[] = {{1.0, 1.0}, {1.02, 0.97}};
+  for (const auto& c : cases) {
+    ArtOptions o = Defaults();
+    o.side = 0;
+    o.scaleX = c.sx;
+    o.scaleY = c.sy;
+    const std::string pdf = dir / "a.pdf";
+    ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+    const Grey pic = RenderPdf(pdf, 1);
+    const std::vector<Blob> all = Blobs(pic);
+    const std::vector<Blob> large = BlobsOfSize(pic, all, 2.2 * c.sx, 2.2 * c.sy),
+                                small = BlobsOfSize(pic, all, kRound * c.sx, kRound * c.sy);
+    ASSERT_EQ(large.size(), 1u) << c.sx;
+    ASSERT_EQ(small.size(), 2u) << c.sx;
+    const Blob& b = small[0].cx > small[1].cx ? small[0] : small[1];  // the one at x = 47.5
+    EXPECT_NEAR(b.cx - large[0].cx, Px(37.5) * c.sx, 1.0) << c.sx;
+    EXPECT_NEAR(b.cy - large[0].cy, Px(22.5) * c.sy, 1.0) << c.sy;
+  }
+}
+
+TEST(ArtPdf, TilesOfALargeBoardJoinAtTheSchemesDistance) {
+  Scratch dir;
+  // 300 mm wide: two A4 pages in landscape, one pad on each.
+  auto s = MakeScheme({{0, 0, kPadRound}, {300, 7.5f, kPadRoundLarge}}, {});
+  const CamGeometry g = Geometry(*s);
+  ArtOptions o = Defaults();
+  o.side = 0;
+  const std::vector<ArtPage> pages = PlanArtPages(g.outline, o, true);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].cols, 2);
+  const std::string pdf = dir / "big.pdf";
+  ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+  EXPECT_NE(Sh("pdfinfo " + Q(pdf)).out.find("Pages:           2"), std::string::npos);
+  const Grey one = RenderPdf(pdf, 1), two = RenderPdf(pdf, 2);
+  const std::vector<Blob> left = BlobsOfSize(one, Blobs(one), kRound);
+  const std::vector<Blob> right = BlobsOfSize(two, Blobs(two), 2.2);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  const double du = BoardU(pages[1], o, Mm(right[0].cx)) - BoardU(pages[0], o, Mm(left[0].cx));
+  const double dv = BoardV(pages[1], o, Mm(right[0].cy)) - BoardV(pages[0], o, Mm(left[0].cy));
+  EXPECT_NEAR(Px(du), Px(300), 1.0);
+  EXPECT_NEAR(Px(dv), Px(7.5), 1.0);
+}
+
+// The centres of the tick marks crossed by a row (or column) of the picture, in pixels.
+std::vector<double> Ticks(const Grey& g, int fixed, bool row, int from, int to) {
+  std::vector<double> c;
+  int start = -1;
+  for (int i = from; i <= to; ++i) {
+    const bool d = row ? g.dark(i, fixed) : g.dark(fixed, i);
+    if (d && start < 0) start = i;
+    if (!d && start >= 0) {
+      c.push_back((start + i - 1) / 2.0);
+      start = -1;
+    }
+  }
+  return c;
+}
+
+TEST(ArtPdf, ScaleBarArmsAre50MmWithTicksEvery10) {
+  Scratch dir;
+  auto s = MakeScheme({{0, 0, kPadRound}}, {});
+  const CamGeometry g = Geometry(*s);
+  for (const double k : {1.0, 1.03}) {
+    ArtOptions o = Defaults();
+    o.side = 1;
+    o.scaleX = k;
+    o.scaleY = 2 - k;
+    const std::string pdf = dir / "bar.pdf";
+    ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+    const Grey pic = RenderPdf(pdf, 1);
+    // The arms meet at the corner of the bands; the ticks reach 2 mm out of them.
+    const double cx = kArtMargin + kArtBarLeft, cy = 297 - kArtMargin - kArtBarBottom;
+    const std::vector<double> across =
+        Ticks(pic, static_cast<int>(Px(cy + 1)), true, static_cast<int>(Px(cx - 1)), static_cast<int>(Px(cx + 60 * k)));
+    const std::vector<double> up = Ticks(pic, static_cast<int>(Px(cx - 1)), false, static_cast<int>(Px(cy - 60 * (2 - k))),
+                                         static_cast<int>(Px(cy + 1)));
+    ASSERT_EQ(across.size(), 6u) << k;
+    ASSERT_EQ(up.size(), 6u) << k;
+    EXPECT_NEAR(Mm(across.back() - across.front()), 50 * k, 0.1) << k;
+    EXPECT_NEAR(Mm(up.back() - up.front()), 50 * (2 - k), 0.1) << k;
+    for (size_t i = 1; i < 6; ++i) EXPECT_NEAR(Mm(across[i] - across[i - 1]), 10 * k, 0.1) << k;
+  }
+}
+
+TEST(ArtPdf, PaperIsA4OrLetter) {
+  Scratch dir;
+  auto s = MakeScheme({{0, 0, kPadRound}, {20, 30, kPadRound}}, {});
+  const CamGeometry g = Geometry(*s);
+  const struct {
+    ArtPaper paper;
+    const char* size;
+  } cases[] = {{ArtPaper::A4, "595.276 x 841.89 pts (A4)"}, {ArtPaper::Letter, "612 x 792 pts (letter)"}};
+  for (const auto& c : cases) {
+    ArtOptions o = Defaults();
+    o.paper = c.paper;
+    const std::string pdf = dir / "p.pdf";
+    ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+    const std::string info = Sh("pdfinfo " + Q(pdf)).out;
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.size), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  }
+}
+
+// A board no turn or flip maps onto itself: a square pad, a round one 20 mm right of it, another
+// 10 mm below it (editor coordinates, y down).
+std::unique_ptr<Scheme> Asymmetric() {
+  return MakeScheme({{0, 0, kPadSquare}, {20, 0, kPadRound}, {0, 10, kPadRound}}, {});
+}
+
+// The square pad, the round pad beside it and the one below it on a page; the registration
+// crosses (box 6 mm) relative to the square pad.
+struct Seen {
+  Blob square, beside, below;
+  std::vector<std::pair<double, double>> crosses;
+};
+Seen Look(const Grey& pic) {
+  Seen s{};
+  const std::vector<Blob> all = Blobs(pic);
+  const std::vector<Blob> sq = BlobsOfSize(pic, all, kSquare), round = BlobsOfSize(pic, all, kRound);
+  EXPECT_EQ(sq.size(), 1u);
+  EXPECT_EQ(round.size(), 2u);
+  if (sq.size() != 1 || round.size() != 2) return s;
+  s.square = sq[0];
+  const bool firstBeside = std::fabs(round[0].cy - sq[0].cy) < std::fabs(round[1].cy - sq[0].cy);
+  s.beside = round[firstBeside ? 0 : 1];
+  s.below = round[firstBeside ? 1 : 0];
+  for (const Blob& b : BlobsOfSize(pic, all, 6.0)) s.crosses.push_back({Mm(b.cx - s.square.cx), Mm(b.cy - s.square.cy)});
+  std::sort(s.crosses.begin(), s.crosses.end());
+  return s;
+}
+
+TEST(ArtPdf, MirroringPutsThePadsWhereEachSideNeedsThem) {
+  Scratch dir;
+  auto s = Asymmetric();
+  const struct {
+    ArtMirror mirror;
+    int top;
+    bool fromBottom;
+    bool mirrored[2];  // side 0, side 1: against the editor's picture
+  } cases[] = {
+      {ArtMirror::Auto, 1, false, {false, true}},  // the defaults: the top side mirrored
+      {ArtMirror::Auto, 0, false, {true, false}},
+      {ArtMirror::Auto, 1, true, {true, false}},   // drawn from the bottom: side 1 is seen mirrored
+      {ArtMirror::Yes, 1, false, {true, true}},
+      {ArtMirror::No, 1, true, {false, false}},
+  };
+  for (const auto& c : cases) {
+    ArtOptions o = Defaults();
+    o.mirror = c.mirror;
+    o.cam.top = c.top;
+    o.cam.viewFromBottom = c.fromBottom;
+    const CamGeometry g = Geometry(*s, o.cam);
+    const std::string pdf = dir / "m.pdf";
+    ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+    const std::vector<ArtPage> pages = PlanArtPages(g.outline, o, true);
+    ASSERT_EQ(pages.size(), 2u);
+    Seen seen[2];
+    for (int side = 0; side < 2; ++side) {
+      SCOPED_TRACE("case top " + std::to_string(c.top) + " bottom view " + std::to_string(c.fromBottom) +
+                   " side " + std::to_string(side));
+      EXPECT_EQ(pages[static_cast<size_t>(side)].side, side);  // side 0 is the first page
+      seen[side] = Look(RenderPdf(pdf, side + 1));
+      const Seen& v = seen[side];
+      const double dx = v.beside.cx - v.square.cx;
+      EXPECT_NEAR(std::fabs(dx), Px(20), 1.0);
+      EXPECT_EQ(dx < 0, c.mirrored[side]);
+      EXPECT_NEAR(v.below.cy - v.square.cy, Px(10), 1.0);  // never turned upside down
+      EXPECT_NEAR(v.below.cx, v.square.cx, 1.0);
+      const std::string label = ArtLabel(pages[static_cast<size_t>(side)], o);
+      EXPECT_EQ(label.find("  зеркально") != std::string::npos, c.mirrored[side]) << label;
+      EXPECT_EQ(label.find("не зеркально") != std::string::npos, !c.mirrored[side]) << label;
+    }
+    // The crosses sit at the same board positions: one side's are the other's, mirrored when
+    // one page is mirrored and the other not.
+    ASSERT_EQ(seen[0].crosses.size(), 3u);
+    ASSERT_EQ(seen[1].crosses.size(), 3u);
+    std::vector<std::pair<double, double>> expect = seen[0].crosses;
+    if (c.mirrored[0] != c.mirrored[1]) {
+      for (auto& p : expect) p.first = -p.first;
+      std::sort(expect.begin(), expect.end());
+    }
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(seen[1].crosses[k].first, expect[k].first, 0.05);
+      EXPECT_NEAR(seen[1].crosses[k].second, expect[k].second, 0.05);
+    }
+  }
+}
+
+TEST(ArtPdf, DrilledPadsHaveAWhiteCentreAndTheNegativeInvertsTheBoard) {
+  Scratch dir;
+  auto s = MakeScheme({{0, 0, kPadRoundLarge}, {10, 0, kPadPoint0}, {10, 8, kPadSquare}}, {{1, 2, kTrackSide0}});
+  const CamGeometry g = Geometry(*s);
+  Grey pic[3];  // hole 0.4, no hole, negative
+  for (int k = 0; k < 3; ++k) {
+    ArtOptions o = Defaults();
+    o.side = 0;
+    o.hole = k == 1 ? 0 : 0.4;
+    o.negative = k == 2;
+    const std::string pdf = dir / "h.pdf";
+    ASSERT_EQ(WriteArtwork(g, o, pdf), "");
+    pic[k] = RenderPdf(pdf, 1);
+  }
+  const std::vector<Blob> pads = BlobsOfSize(pic[1], Blobs(pic[1]), 2.2);
+  ASSERT_EQ(pads.size(), 1u);
+  const int x = static_cast<int>(std::lround(pads[0].cx)), y = static_cast<int>(std::lround(pads[0].cy));
+  const int ring = static_cast<int>(Px(0.7));
+  EXPECT_GT(pic[0].at(x, y), 200);          // the centre hole
+  EXPECT_LT(pic[0].at(x + ring, y), 50);    // the copper round it
+  EXPECT_LT(pic[1].at(x, y), 50);           // --hole 0
+  EXPECT_LT(pic[2].at(x, y), 50);           // negative: the hole dark
+  EXPECT_GT(pic[2].at(x + ring, y), 200);   // the copper light
+  EXPECT_LT(pic[2].at(x - static_cast<int>(Px(2)), y), 50);  // the bare board dark
+
+  // Within the outline every pixel is inverted; outside it the page is the same.
+  const int x0 = static_cast<int>(std::ceil(pads[0].cx - Px(1.1 + 2.0))) + 2;
+  const int y0 = static_cast<int>(std::ceil(pads[0].cy - Px(1.1 + 2.0))) + 2;
+  const int x1 = static_cast<int>(std::floor(pads[0].cx + Px(10 + 0.8 + 2.0))) - 2;
+  const int y1 = static_cast<int>(std::floor(pads[0].cy + Px(8 + 0.8 + 2.0))) - 2;
+  long off = 0, n = 0;
+  for (int yy = y0; yy <= y1; ++yy) {
+    for (int xx = x0; xx <= x1; ++xx, ++n) {
+      if (std::abs(pic[0].at(xx, yy) + pic[2].at(xx, yy) - 255) > 8) ++off;
+    }
+  }
+  EXPECT_GT(n, 100000);
+  EXPECT_LT(off, n / 1000) << off << " of " << n;
+  EXPECT_EQ(pic[0].at(x0 - static_cast<int>(Px(6)), y), pic[2].at(x0 - static_cast<int>(Px(6)), y));
+}
+
+// Pixels clearly dark in `a` with no dark pixel of `b` next to them or under them: what two
+// renderings of one picture do not share beyond their edge shading.
+long Unmatched(const Grey& a, const Grey& b) {
+  long n = 0;
+  for (int y = 0; y < a.h; ++y) {
+    for (int x = 0; x < a.w; ++x) {
+      if (a.at(x, y) >= 64) continue;
+      bool near = false;
+      for (int j = -1; j <= 1 && !near; ++j)
+        for (int i = -1; i <= 1 && !near; ++i) near = b.dark(x + i, y + j);
+      n += !near;
+    }
+  }
+  return n;
+}
+
+TEST(ArtSvg, ReadBackByLibrsvgItIsThePngWithinShading) {
+  Scratch dir;
+  auto s = MakeScheme({{0, 0, kPadSquareLarge}, {12.5f, 5, kPadRound}, {3, 20, kPadPoint1}, {25, 20, kPadRound}},
+                      {{0, 1, kTrackSide1}, {1, 2, kTrackSide1}, {2, 3, kTrackSide1}});
+  const CamGeometry g = Geometry(*s);
+  ArtOptions o = Defaults();
+  o.paper = ArtPaper::Fit;
+  ASSERT_EQ(WriteArtwork(g, o, dir / "a.svg"), "");
+  ASSERT_EQ(WriteArtwork(g, o, dir / "a.png"), "");
+  for (int side = 0; side < 2; ++side) {
+    const std::string n = std::to_string(side);
+    const camt::Run r = Sh("rsvg-convert -d 600 -p 600 -o " + Q(dir / ("svg" + n + ".png")) + " " + Q(dir / ("a" + n + ".svg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    pngtest::Picture info;
+    const Grey ours = ReadPng(dir / ("a" + n + ".png"), &info);
+    const Grey theirs = ReadPng(dir / ("svg" + n + ".png"));
+    EXPECT_EQ(info.resX, 23622u);  // 600 dpi
+    EXPECT_EQ(info.unit, PNG_RESOLUTION_METER);
+    ASSERT_NEAR(ours.w, theirs.w, 1);
+    ASSERT_NEAR(ours.h, theirs.h, 1);
+    EXPECT_EQ(Unmatched(ours, theirs), 0) << "side " << side;
+    EXPECT_EQ(Unmatched(theirs, ours), 0) << "side " << side;
+    long dark = 0;
+    for (uint8_t v : ours.v) dark += v < 128;
+    EXPECT_GT(dark, 10000);
+  }
+}
+
+}  // namespace
