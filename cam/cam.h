@@ -56,11 +56,11 @@ struct CamArgs {
 // required. A bad option, value or operand count gives a usage line on err and exit code 2.
 CamArgs ParseCamArgs(const std::string& command, const std::string& operands, int argc,
                      char** argv, const std::vector<CamExtraOption>& extra = {});
-std::string CamVersion();
-// The message of a bad command line of a subcommand, as ParseCamArgs gives it: the fault, the
-// usage line and where to read more.
+std::string CamVersion();  // the program's version, e.g. "1.0.0"
+// The message of a bad command line of a subcommand, as ParseCamArgs gives it: the fault and the
+// usage line, "kelmo-export COMMAND: WHY; usage: kelmo-export COMMAND [OPTION]... OPERANDS".
 std::string CamUsageError(const std::string& command, const std::string& operands,
-                          const std::string& why);  // the program's version, e.g. "1.0.0"
+                          const std::string& why);
 
 // Reads a scheme by the name the editor takes (NAME.pin, NAME.lin, NAME.det) with the editor's
 // loader and checks. "" on success; else the loader's message (UTF-8). An old-layout detail file

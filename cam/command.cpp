@@ -33,11 +33,14 @@ std::string LoadSchemeFiles(const std::string& name, Scheme& out) {
   SetName(base);
   int code = 0;
   bool found = true;
+  std::string reading = PinFileName();
   try {
     float x = 0, y = 0;
     found = ReadPinFile(x, y);
     if (found) {
+      reading = LinFileName();
       ReadLinFile();
+      reading = DetFileName();
       if (!ReadDetFile()) ReadOldDetFile();
     }
   } catch (const RunError& e) {
@@ -64,7 +67,7 @@ std::string LoadSchemeFiles(const std::string& name, Scheme& out) {
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
   const std::string where = dir == "." ? "" : dir + "/";
   if (!found) return where + pinFile + ": " + FileFaultText(rtFileNotFound);
-  if (code != 0) return said.empty() ? where + base + ": " + FileFaultText(code) : said;
+  if (code != 0) return said.empty() ? where + reading + ": " + FileFaultText(code) : said;
   return "";
 }
 

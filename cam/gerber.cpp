@@ -211,7 +211,7 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   t += "; #@! TF.SameCoordinates," + Field(m.name) + "\n";
   t += "; #@! TF.FileFunction," + FileFunction(kFileDrill, o) + "\n";
   t += "; #@! TF.FilePolarity,Positive\n";
-  t += "FMAT,2\nMETRIC\n";
+  t += "FMAT,2\nMETRIC,LZ\n";
   std::vector<double> tools;
   for (const CamHole& h : g.holes) {
     bool known = false;

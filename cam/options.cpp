@@ -10,7 +10,7 @@
 #include "cam/cam.h"
 
 #ifndef KELMO_VERSION
-#define KELMO_VERSION "1.0.0"
+#define KELMO_VERSION "0"
 #endif
 
 namespace {
@@ -39,17 +39,17 @@ struct Shared {
   const char* help;
 };
 const Shared kShared[] = {
-    {"track-width", true, "ширина дорожек, мм (0.5)"},
-    {"drill", true, "сверло площадок 1 и 3, мм (0.8)"},
-    {"drill-large", true, "сверло площадок 5 и 6, мм (1.0)"},
-    {"clearance", true, "зазор заливки до меди, мм (0.4)"},
-    {"margin", true, "поле платы за медью, мм (2.0)"},
-    {"mask-margin", true, "окно маски за площадкой, мм (0.05)"},
-    {"top", true, "верхняя сторона (сторона деталей): 0 или 1 (1)"},
-    {"view-from-bottom", false, "рисунок редактора - вид снизу: зеркально по x"},
-    {"fill-joined", false, "заливка соединяется с медью вокруг неё"},
-    {"help", false, "эта справка"},
-    {"version", false, "версия программы"},
+    {"track-width", true, "width of the tracks (0.5)"},
+    {"drill", true, "drill of the pads of kinds 1 and 3 (0.8)"},
+    {"drill-large", true, "drill of the large pads, kinds 5 and 6 (1.0)"},
+    {"clearance", true, "gap between a fill and the copper around it (0.4)"},
+    {"margin", true, "board edge beyond the copper (2.0)"},
+    {"mask-margin", true, "solder-mask opening beyond a pad (0.05)"},
+    {"top", true, "the copper side that is the top, component side (1)"},
+    {"view-from-bottom", false, "the scheme is drawn as seen from the bottom: mirror x"},
+    {"fill-joined", false, "fills join the copper that bounds them"},
+    {"help", false, "show this help and exit"},
+    {"version", false, "show the program's name and version and exit"},
 };
 constexpr int kSharedCount = sizeof kShared / sizeof kShared[0];
 
@@ -62,8 +62,7 @@ std::string CamVersion() { return KELMO_VERSION; }
 std::string CamUsageError(const std::string& command, const std::string& operands,
                           const std::string& why) {
   const std::string prog = "kelmo-export " + command;
-  return prog + ": " + why + "\nИспользование: " + prog + " [ПАРАМЕТРЫ] " + operands +
-         "\nПодробнее: " + prog + " --help\n";
+  return prog + ": " + why + "; usage: " + prog + " [OPTION]... " + operands + "\n";
 }
 
 std::string CheckCamOptions(const CamOptions& o) {
@@ -75,13 +74,13 @@ std::string CheckCamOptions(const CamOptions& o) {
                 {"margin", o.margin},          {"mask-margin", o.maskMargin}};
   for (const auto& v : values)
     if (!(v.v > 0) || !std::isfinite(v.v) || v.v > 1000)
-      return std::string("--") + v.name + ": нужно число больше 0 и не больше 1000";
+      return std::string("--") + v.name + ": needs a number above 0, at most 1000";
   if (o.drill >= SmallestDrilledPad(false))
-    return "--drill: сверло должно быть меньше площадки (" + Mm(SmallestDrilledPad(false)) + " мм)";
+    return "--drill: the drill must be smaller than its pads (" + Mm(SmallestDrilledPad(false)) + " mm)";
   if (o.drillLarge >= SmallestDrilledPad(true))
-    return "--drill-large: сверло должно быть меньше площадки (" + Mm(SmallestDrilledPad(true)) +
-           " мм)";
-  if (o.top != 0 && o.top != 1) return "--top: нужно 0 или 1";
+    return "--drill-large: the drill must be smaller than its pads (" + Mm(SmallestDrilledPad(true)) +
+           " mm)";
+  if (o.top != 0 && o.top != 1) return "--top: needs 0 or 1";
   return "";
 }
 
@@ -89,7 +88,7 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
                      char** argv, const std::vector<CamExtraOption>& extra) {
   CamArgs a;
   const std::string prog = "kelmo-export " + command;
-  const std::string usage = "Использование: " + prog + " [ПАРАМЕТРЫ] " + operands + "\n";
+  const std::string usage = prog + " [OPTION]... " + operands;
   auto bad = [&](const std::string& why) {
     a.exitCode = 2;
     a.err = CamUsageError(command, operands, why);
@@ -98,6 +97,7 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
 
   std::vector<option> longs;
   for (const Shared& s : kShared) longs.push_back({s.name, s.value ? required_argument : no_argument, nullptr, 0});
+  const int helpIndex = kSharedCount - 2, versionIndex = kSharedCount - 1;
   for (const CamExtraOption& e : extra)
     longs.push_back({e.name.c_str(), e.takesValue ? required_argument : no_argument, nullptr, 0});
   longs.push_back({nullptr, 0, nullptr, 0});
@@ -107,12 +107,16 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
   bool help = false, version = false;
   for (;;) {
     int index = -1;
-    const int c = getopt_long(argc, argv, "+:", longs.data(), &index);
+    const int c = getopt_long(argc, argv, ":hV", longs.data(), &index);
     if (c == -1) break;
+    if (c == 'h') index = helpIndex;
+    if (c == 'V') index = versionIndex;
     if (c == ':' || c == '?' || index < 0) {
-      const std::string arg = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
-      if (c == ':') return bad("параметру «" + arg + "» нужно значение");
-      return bad("неизвестный параметр «" + arg + "»");
+      const std::string last = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
+      // A long option has been stepped over; a short one may sit inside a cluster (-ax).
+      const std::string arg = last.starts_with("--") || optopt == 0 ? last : std::string("-") + static_cast<char>(optopt);
+      if (c == ':') return bad("option '" + arg + "' needs a value");
+      return bad("unknown option '" + arg + "'");
     }
     const std::string name = longs[static_cast<size_t>(index)].name;
     const std::string val = optarg != nullptr ? optarg : "";
@@ -137,14 +141,14 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
       continue;
     }
     if (name == "top") {
-      if (val != "0" && val != "1") return bad("--top: нужно 0 или 1, а не «" + val + "»");
+      if (val != "0" && val != "1") return bad("--top: needs 0 or 1, not '" + val + "'");
       a.opt.top = val[0] - '0';
       continue;
     }
     char* end = nullptr;
     const double v = std::strtod(val.c_str(), &end);
     if (val.empty() || end == nullptr || *end != '\0' || !std::isfinite(v))
-      return bad("--" + name + ": «" + val + "» не число");
+      return bad("--" + name + ": '" + val + "' is not a number");
     if (name == "track-width") a.opt.trackWidth = v;
     if (name == "drill") a.opt.drill = v;
     if (name == "drill-large") a.opt.drillLarge = v;
@@ -154,13 +158,14 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
   }
   if (help) {
     a.exitCode = 0;
-    a.out = usage + "Параметры (размеры в миллиметрах, в скобках - по умолчанию):\n";
+    a.out = "Usage: " + usage + "\nLengths in millimetres, defaults in brackets.\n\n";
     auto line = [&](const std::string& name, bool value, const std::string& text) {
-      std::string l = "  --" + name + (value ? " N" : "");
-      if (l.size() < 24) l.resize(24, ' ');
+      std::string l = (name == "help" ? "  -h, --" : name == "version" ? "  -V, --" : "      --") + name +
+                      (name == "top" ? " 0|1" : value ? " N" : "");
+      if (l.size() < 26) l.resize(26, ' ');
       a.out += l + " " + text + "\n";
     };
-    for (const Shared& s : kShared) line(s.name, s.value && std::string(s.name) != "top", s.help);
+    for (const Shared& s : kShared) line(s.name, s.value, s.help);
     for (const CamExtraOption& e : extra) line(e.name, e.takesValue, e.help);
     return a;
   }
@@ -175,6 +180,6 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
   for (size_t i = 0; i < operands.size(); ++i)
     if (operands[i] != ' ' && (i == 0 || operands[i - 1] == ' ')) ++want;
   if (a.operands.size() != want)
-    return bad(a.operands.size() < want ? "не хватает операндов" : "лишний операнд «" + a.operands[want] + "»");
+    return bad(a.operands.size() < want ? "needs " + operands : "one operand too many: '" + a.operands[want] + "'");
   return a;
 }

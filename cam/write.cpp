@@ -16,6 +16,7 @@ std::string FileFaultText(int code) {
     case rtPathNotFound: return "путь не найден";
     case rtTooManyFiles: return "слишком много открытых файлов";
     case rtAccessDenied: return "доступ запрещён";
+    case rtDiskRead: return "ошибка чтения (файл кончается раньше времени?)";
     case rtDiskWrite: return "ошибка записи (нет места на диске?)";
     case rtWriteProtected: return "диск защищён от записи";
     default: return "ошибка ввода-вывода, код " + std::to_string(code);

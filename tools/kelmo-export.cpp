@@ -25,13 +25,15 @@ const Subcommand kSubcommands[] = {
 };
 
 std::string Usage() {
-  std::string u = "Использование: kelmo-export КОМАНДА [ПАРАМЕТРЫ] SCHEME ...\nКоманды:\n";
+  std::string u =
+      "Usage: kelmo-export COMMAND [OPTION]... SCHEME ...\n"
+      "Manufacturing output from the scheme SCHEME (the files SCHEME.pin, .lin, .det).\n\nCommands:\n";
   for (const Subcommand& s : kSubcommands) {
     std::string n = std::string("  ") + s.name;
     if (n.size() < 12) n.resize(12, ' ');
     u += n + " " + s.summary + "\n";
   }
-  return u + "Подробнее: kelmo-export КОМАНДА --help\n";
+  return u + "\nkelmo-export COMMAND --help tells a command's options.\n";
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
     std::printf("kelmo-export %s\n", CamVersion().c_str());
     return 0;
   }
@@ -51,14 +53,14 @@ int main(int argc, char** argv) {
     try {
       return s.run(argc - 1, argv + 1);
     } catch (const RunError& e) {
-      std::fprintf(stderr, "kelmo-export %s: ошибка выполнения %d\n", s.name, e.code);
+      std::fprintf(stderr, "kelmo-export %s: run-time error %d\n", s.name, e.code);
       return e.code != 0 ? e.code : 1;
     } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "kelmo-export %s: не хватает памяти\n", s.name);
+      std::fprintf(stderr, "kelmo-export %s: out of memory\n", s.name);
       return 1;
     }
   }
-  if (argc >= 2) std::fprintf(stderr, "kelmo-export: неизвестная команда «%s»\n", argv[1]);
-  std::fputs(Usage().c_str(), stderr);
+  std::fprintf(stderr, "kelmo-export: %s; usage: kelmo-export COMMAND [OPTION]... SCHEME ...\n",
+               argc >= 2 ? ("unknown command '" + std::string(argv[1]) + "'").c_str() : "needs a command");
   return 2;
 }

@@ -101,3 +101,55 @@ inline double SegDist(CamPoint p, CamPoint a, CamPoint b) {
 }
 
 }  // namespace camt
+
+#include <png.h>
+
+namespace camt {
+
+// A picture read back as 8-bit grey.
+struct Grey {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  int at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? -1 : px[static_cast<size_t>(y) * w + x]; }
+};
+inline bool ReadGrey(const std::string& path, Grey& g) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_GRAY;
+  g.w = static_cast<int>(img.width);
+  g.h = static_cast<int>(img.height);
+  g.px.assign(PNG_IMAGE_SIZE(img), 0);
+  return png_image_finish_read(&img, nullptr, g.px.data(), 0, nullptr) != 0;
+}
+
+// A layer rendered by gerbv, white on black, over the board frame's window from (x0, y0) of
+// w x h mm at `dpi`; pixel positions of board points through Px.
+struct Render {
+  double x0 = 0, y0 = 0, w = 0, h = 0, dpi = 0;
+  Grey pic;
+  Run run;
+  bool ok = false;
+  // Bright (copper, opening, hole, line) at a board point: any of the 3 x 3 pixels about it.
+  bool Lit(CamPoint p) const {
+    const int px = static_cast<int>(std::floor((p.x - x0) / 25.4 * dpi));
+    const int py = static_cast<int>(std::floor((y0 + h - p.y) / 25.4 * dpi));
+    int most = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) most = std::max(most, pic.at(px + dx, py + dy));
+    return most > 128;
+  }
+};
+inline Render RenderLayer(const std::string& file, const std::string& png, double x0, double y0, double w, double h,
+                          double dpi) {
+  Render r;
+  r.x0 = x0, r.y0 = y0, r.w = w, r.h = h, r.dpi = dpi;
+  char args[256];
+  std::snprintf(args, sizeof args, "-x png -D %g -B 0 -O %.6fx%.6f -W %.6fx%.6f -b '#000000' -f '#ffffffff'", dpi,
+                x0 / 25.4, y0 / 25.4, w / 25.4, h / 25.4);
+  r.run = Sh("env -u DISPLAY gerbv " + std::string(args) + " -o " + Q(png) + " " + Q(file));
+  r.ok = r.run.code == 0 && ReadGrey(png, r.pic);
+  return r;
+}
+
+}  // namespace camt

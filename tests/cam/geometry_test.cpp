@@ -50,7 +50,7 @@ TEST(CamOptions, ValuesAndDefaults) {
   ASSERT_EQ(e.exitCode, -1) << e.err;
   EXPECT_EQ(e.extra, (std::vector<std::pair<std::string, std::string>>{{"dpi", "600"}, {"flip", ""}}));
 
-  for (const char* what : {"--help", "--version"}) {
+  for (const char* what : {"--help", "--version", "-h", "-V"}) {
     const CamArgs h = Parse({what});
     EXPECT_EQ(h.exitCode, 0) << what;
     EXPECT_FALSE(h.out.empty()) << what;
@@ -72,7 +72,7 @@ TEST(CamOptions, BadValuesGiveTheUsageAndExit2) {
     std::string line;
     for (const std::string& s : args) line += s + " ";
     EXPECT_EQ(a.exitCode, 2) << line;
-    EXPECT_NE(a.err.find("kelmo-export gerber [ПАРАМЕТРЫ] SCHEME OUTDIR"), std::string::npos) << line << a.err;
+    EXPECT_NE(a.err.find("; usage: kelmo-export gerber [OPTION]... SCHEME OUTDIR\n"), std::string::npos) << line << a.err;
   }
   // Just below the pads they go through, the drills are accepted.
   EXPECT_EQ(Parse({"--drill", "1.59", "--drill-large", "2.19", "s", "o"}).exitCode, -1);
