@@ -230,11 +230,12 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   }
 
   // ---- Drills: the ring of copper around each, and holes that overlap.
+  Vec<double> padHalf(static_cast<size_t>(np), INFINITY);  // the smallest copper of each pad
+  for (const Layout::Item& it : L.copper)
+    if (it.pad >= 0 && it.pad < np) padHalf[it.pad] = std::min(padHalf[it.pad], it.shape.r);
   Vec<Shape> holes;
   for (const Layout::Drill& d : L.drills) {
-    double ring = INFINITY;
-    for (const Layout::Item& it : L.copper)
-      if (it.pad == d.pad && it.track < 0 && it.fill < 0) ring = std::min(ring, it.shape.r - d.d / 2);
+    const double ring = d.pad >= 0 && d.pad < np ? padHalf[d.pad] - d.d / 2 : INFINITY;
     if (ring < lim.minRing)
       add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
     Shape h;
