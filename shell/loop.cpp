@@ -29,6 +29,7 @@ constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
 void Redraw() {
   MouseOff();
   OutScreen();
+  DrawCheckOverlay();
   OutDetButton();
   ClearMessageStrip();  // a message of the last cycle stays until the next input event
   MouseOn();
@@ -106,6 +107,7 @@ void IdlePoll() {
     ShiftTest();
   } while (ql.KeyInResult == 0 && !ButtonHeld());
   ReleaseMessage();  // the input event that answers the message strip's message
+  ReleaseCheckOverlay();
 }
 
 // 4. Wait for the next clock tick (a change of the count, also its return to 0 at midnight).
@@ -158,6 +160,8 @@ void RightCommands() {
 void KeyCommand() {
   if (KeyInRes(0) == 's') {
     Save();
+  } else if (KeyInRes(0) == 'c' || KeyInRes(0) == 'n') {
+    DesignCheckKey(KeyInRes(0));
   } else {
     KeyEditCommand();
   }

@@ -5,6 +5,7 @@
 // Only the shell writes `sh`; tests reset it by assigning a fresh ShellState.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quarlin/quarlin.h"
 
@@ -13,6 +14,10 @@ struct ShellState {
   uint16_t TopDet = 0;        // first detail shown in the panel
   uint16_t SelectDet = 0xFFFF;  // detail whose button the cursor box overlaps
   TStr s;                     // edit buffer of the comment entry
+  // Shown over the picture until the next input: the places of the design check's findings
+  // (key "c"), or the pads and tracks of one net (key "n").
+  std::vector<std::pair<float, float>> checkMarks;
+  std::vector<uint16_t> netPads, netTracks;
 };
 extern ShellState sh;
 
@@ -42,6 +47,14 @@ bool HelpKey();   // the key read is F1
 // Shows every button and key with what it does over the screen until the next key or button,
 // which does nothing else; then puts the screen back as it was.
 void ShowHelp();
+
+// ---- Design check (shell/check.cpp) ----------------------------------------------------------
+// "c": the check of the scheme in memory with the export's defaults, every finding circled in the
+// work area and the counts in the message strip; "n": the net of the pad under the cursor, every
+// pad and track of it on both sides, with its number of pads. Other keys: nothing.
+void DesignCheckKey(uint8_t key);
+void DrawCheckOverlay();   // over the redrawn work area, as long as it is held
+void ReleaseCheckOverlay();  // the next input event takes it away
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 void Load();

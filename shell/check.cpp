@@ -1,0 +1,92 @@
+// The design check in the editor: "c" circles every finding of the check in the work area, "n"
+// shows the whole net of the pad under the cursor; either stays over the picture, with its counts
+// in the message strip, until the next input event.
+#include <string>
+
+#include "board/board.h"
+#include "drc/drc.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "quarlin/quarlin.h"
+#include "shell/shell.h"
+#include "view/view.h"
+
+namespace {
+
+constexpr int kMarkRadius = 12;  // pixels, whatever the zoom
+
+void Clear() {
+  sh.checkMarks.clear();
+  sh.netPads.clear();
+  sh.netTracks.clear();
+}
+
+// The circles of the findings, in the error colour.
+void DrawMarks() {
+  const int M = GetMaxColor();
+  SetColor(M - 2);
+  SetLineStyle(SolidLn, 0, ThickWidth);
+  const long double w = vw.x2work - x1work, h = vw.y2work - y1work, r = kMarkRadius + 2;
+  for (const auto& [x, y] : sh.checkMarks) {
+    const long double px = ph2virtXL(x), py = ph2virtYL(y);
+    if (!(px > -r && px < w + r && py > -r && py < h + r)) continue;
+    CoordTest();
+    Circle(static_cast<int>(px), static_cast<int>(py), kMarkRadius);
+    ViewportAll();
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+}
+
+// The net over the picture in yellow: its tracks thick, its pads in their shapes.
+void DrawNet() {
+  const int M = GetMaxColor();
+  SetColor(M - 4);
+  SetLineStyle(SolidLn, 0, ThickWidth);
+  const int np = PinCount();
+  for (uint16_t t : sh.netTracks) {
+    const TOnceLines& l = bd.lines[t];
+    if (l.p1 < np && l.p2 < np) Line1(bd.pin[l.p1].x, bd.pin[l.p1].y, bd.pin[l.p2].x, bd.pin[l.p2].y);
+  }
+  SetLineStyle(SolidLn, 0, NormWidth);
+  for (uint16_t p : sh.netPads) {
+    const TOncePin& pad = bd.pin[p];
+    const PadGeometry g = PadGeometryOf(pad.p);
+    SetColor(M - 4);
+    if (g.shape == PadShape::Square)
+      BarPin(pad.x, pad.y, static_cast<float>(g.half));
+    else if (g.shape == PadShape::Round || g.shape == PadShape::Point)
+      Circle1(pad.x, pad.y, static_cast<float>(g.half), g.shape == PadShape::Point);
+  }
+}
+
+}  // namespace
+
+void DesignCheckKey(uint8_t key) {
+  if (key != 'c' && key != 'n') return;
+  if (key == 'n' && bd.NearPin == NoPin) return;
+  const drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
+  Clear();
+  if (key == 'c') {
+    for (const drc::Violation& v : r.items)
+      sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
+    ShowMessage(r.items.empty()
+                    ? Esc('1') + Cp866("Проверка: нарушений нет.")
+                    : Esc(r.errors > 0 ? '2' : '4') + Cp866("Проверка: ошибок: ") +
+                          ValToStr(static_cast<float>(r.errors), 4) + Cp866(", предупреждений: ") +
+                          ValToStr(static_cast<float>(r.warnings), 4) +
+                          Cp866(". Места обведены красным."));
+    return;
+  }
+  const drc::NetMembers m = drc::MembersOf(bd, r, bd.NearPin);
+  for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
+  for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
+  ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") + ValToStr(static_cast<float>(m.pads.size()), 4) +
+              ".");
+}
+
+void DrawCheckOverlay() {
+  if (!sh.checkMarks.empty()) DrawMarks();
+  if (!sh.netPads.empty()) DrawNet();
+}
+
+void ReleaseCheckOverlay() { Clear(); }
