@@ -39,6 +39,10 @@ bool Carries(uint8_t kind, int side) {
 }
 bool IsCopper(uint8_t kind) { return Carries(kind, 0) || Carries(kind, 1); }
 
+// The resolution of the manufacturing files, mm: what differs by less is not measured as less
+// (pad positions are single-precision numbers of the scheme).
+constexpr double kResolution = 1e-6;
+
 std::string Mm(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.3f", std::fabs(v) < 5e-4 ? 0.0 : v);
@@ -169,7 +173,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     if (g <= 1e-9) {
       copper.Join(na, nb);
       add(Kind::Short, a.side, x, y, pads, tracks, "медь двух цепей перекрывается");
-    } else if (g < lim.minGap) {
+    } else if (g < lim.minGap - kResolution) {
       add(Kind::Clearance, a.side, x, y, pads, tracks, "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
     }
   });
@@ -236,7 +240,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   Vec<Shape> holes;
   for (const Layout::Drill& d : L.drills) {
     const double ring = d.pad >= 0 && d.pad < np ? padHalf[d.pad] - d.d / 2 : INFINITY;
-    if (ring < lim.minRing)
+    if (ring < lim.minRing - kResolution)
       add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
     Shape h;
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
@@ -260,7 +264,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
                      L.outline[3] - b[3]};
       for (double& v : d) v = std::round(v * 1e6) / 1e6;
       const int k = static_cast<int>(std::min_element(d, d + 4) - d);
-      if (d[k] >= lim.minGap) continue;
+      if (d[k] >= lim.minGap - kResolution) continue;
       double x = (it.shape.ax + it.shape.bx) / 2, y = (it.shape.ay + it.shape.by) / 2;
       if (k == 0) x = L.outline[0];
       if (k == 1) y = L.outline[1];
