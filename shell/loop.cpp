@@ -156,12 +156,15 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-// "s" saves; KeyEditCommand acts on its own keys and leaves every other one alone.
+// "s" saves, "g" writes the manufacturing files; KeyEditCommand acts on its own keys and leaves
+// every other one alone.
 void KeyCommand() {
   if (KeyInRes(0) == 's') {
     Save();
   } else if (KeyInRes(0) == 'c' || KeyInRes(0) == 'n') {
     DesignCheckKey(KeyInRes(0));
+  } else if (KeyInRes(0) == 'g') {
+    ExportGerber();
   } else {
     KeyEditCommand();
   }

@@ -1,10 +1,11 @@
 // Loading and saving the scheme with their messages on the screen. The board module reads and
 // writes the three record files; here the loaded pads set the view origin, a detail file in the
 // older layout is announced and read after the user presses Enter, and a Save confirms itself in
-// the message strip.
+// the message strip; so does an export of the manufacturing files.
 #include <string>
 
 #include "board/board.h"
+#include "cam/cam.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -40,4 +41,13 @@ void Load() {
 void Save() {
   WriteSchemeFiles();
   ShowMessage(Esc('3') + "Saved...");
+}
+
+void ExportGerber() {
+  const std::string dir = bd.Name.str() + "-gerber";
+  const std::string why = WriteCamFiles(bd, CamOptions{}, dir, bd.Name.str());
+  if (why.empty())
+    ShowMessage(Esc('3') + Cp866("Файлы для производства записаны в ") + dir + "/");
+  else
+    ShowMessage(Esc('2') + Cp866("Не записано: " + why));
 }

@@ -59,6 +59,9 @@ void ReleaseCheckOverlay();  // the next input event takes it away
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 void Load();
 void Save();
+// Key "g": the manufacturing files of the scheme in memory, with the default options, into
+// Name + "-gerber/"; the message strip tells the directory or the error. The editor goes on.
+void ExportGerber();
 
 // ---- Detail panel and cursor icons (shell/panel.cpp) ---------------------------------------
 void OutDetButton();

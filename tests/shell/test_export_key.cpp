@@ -1,0 +1,58 @@
+// Key "g": the manufacturing files of the scheme in memory, saved or not, into NAME-gerber/, with
+// a message in the strip; a failure is told there too and the editor goes on.
+#include "tests/shell/shell_fixture.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportKeyTest : public ShellFixture {};
+
+const char* const kFiles[] = {"t-side0.gbr", "t-side1.gbr", "t-mask0.gbr", "t-mask1.gbr",
+                              "t-silk.gbr",  "t-outline.gbr", "t.drl",     "t.gbrjob"};
+
+TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
+  WriteScheme("t", {{10, 10, 1}, {20, 10, 3}}, {{0, 1, 2}}, {{{0, 1}, "U1"}});
+  StartLayout();
+  SetName("t");
+  Load();
+  // An edit not saved: a third pad and a side-1 track to it.
+  ASSERT_TRUE(AddPin(TOncePin{30, 10, 1}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
+  ExportGerber();
+  for (const char* f : kFiles) EXPECT_TRUE(fs::is_regular_file(fs::path("t-gerber") / f)) << f;
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "3" + Cp866("Файлы для производства записаны в t-gerber/"), M),
+            "");
+  const std::string drl = ReadFile("t-gerber/t.drl"), side1 = ReadFile("t-gerber/t-side1.gbr");
+  size_t hits = 0;
+  for (size_t at = 0; (at = drl.find("\nX", at)) != std::string::npos; ++at) ++hits;
+  EXPECT_EQ(hits, 3u);  // the unsaved pad too
+  EXPECT_NE(side1.find("D01*"), std::string::npos);  // and its track
+  EXPECT_EQ(ReadFile("t.pin").size(), 3 * 9u);       // nothing saved by the export
+}
+
+TEST_F(ExportKeyTest, AFailureIsToldAndTheEditorGoesOn) {
+  WriteScheme("t", {{10, 10, 1}}, {}, {});
+  WriteFile("t-gerber", "not a directory");
+  rt.args = {"t"};
+  // "g", then a pad placed with "p" at the cursor: the loop is still running after the failure.
+  EXPECT_TRUE(RunEditor("move 400 400\nwait 50\nkey g\nwait 200\nkey p\nwait 200\nkey Esc\n"));
+  EXPECT_EQ(PinCount(), 2);
+  EXPECT_EQ(ReadFile("t-gerber"), "not a directory");
+  // Once the way is free, the same key in the loop writes the set.
+  fs::remove("t-gerber");
+  EXPECT_TRUE(RunEditor("wait 50\nkey g\nwait 200\nkey Esc\n"));
+  for (const char* f : kFiles) EXPECT_TRUE(fs::is_regular_file(fs::path("t-gerber") / f)) << f;
+  // The message, as it was shown: the strip reads the error.
+  fs::remove_all("t-gerber");
+  WriteFile("t-gerber", "not a directory");
+  SetName("t");
+  ExportGerber();
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "2" + Cp866("Не записано: t-gerber: это не каталог"), M),
+            "");
+}
+
+}  // namespace
