@@ -156,8 +156,8 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-// "s" saves, "g" writes the manufacturing files; KeyEditCommand acts on its own keys and leaves
-// every other one alone.
+// "s" saves, "c" and "n" show the design check, "g" writes the manufacturing files;
+// KeyEditCommand acts on its own keys and leaves every other one alone.
 void KeyCommand() {
   if (KeyInRes(0) == 's') {
     Save();
