@@ -69,6 +69,20 @@ const EditCase kCases[] = {
        EXPECT_EQ(bd.det[1].rem.len, 0);
        EXPECT_EQ(PinCount(), 6);
      }},
+    // Shift pressed with the cursor outside the work area: the move starts where the cursor comes
+    // in, and positions outside it move nothing (the move goes on from where it left).
+    {"GroupMoveWaitsForTheWorkAreaAndSkipsWhatIsOutside",
+     Click(kDet0) + Move(kOutside) + "hold lshift on\nwait 100\n" + Move({400, 400}) +
+         Move({425, 400}) + Move(kOutside) + "wait 50\n" + Move({425, 425}) +
+         "wait 50\nhold lshift off\nwait 200\n",
+     [] {
+       EXPECT_EQ(bd.pin[1].x, 22.5f);
+       EXPECT_EQ(bd.pin[1].y, 22.5f);
+       EXPECT_EQ(bd.pin[2].x, 32.5f);
+       EXPECT_EQ(bd.pin[2].y, 22.5f);
+       EXPECT_EQ(bd.pin[3].x, 20.0f);
+       EXPECT_EQ(bd.pin[3].y, 30.0f);
+     }},
     {"RightClickWithoutDragClearsTheSelection", Click(kDet0) + Right({190, 190}),
      [] { EXPECT_TRUE(Selected().empty()); }},
     // From the bottom-left corner; the right edge runs through the centres of pads 2 and 4; pad 3

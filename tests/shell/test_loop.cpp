@@ -164,6 +164,73 @@ const LoopCase kCases[] = {
        EXPECT_GT(img.count(338, 170, 338, 210, M / 2), 5);
        EXPECT_EQ(img.count(330, 130, 350, 250, M - 4), 0);
      }},
+    // The panel paged on: its buttons stand for the details of that page (button 4 of the page
+    // is the second of the second row).
+    {"PagedPanelHoverShowsTheDetailOfThePage", Click(kListFwd) + "move 955 326\nwait 300\n",
+     [] {
+       ASSERT_GT(sh.TopDet, 0);
+       const int k = sh.TopDet + 4;
+       EXPECT_EQ(sh.SelectDet, k);
+       EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110, "\xFF" "1D" + std::to_string(k), M), "");
+     }},
+    {"PagedPanelLeftClickSelectsTheDetailOfThePage", Click(kListFwd) + Click({955, 326}),
+     [] {
+       const int k = sh.TopDet + 4;
+       for (int i = 0; i < PinCount(); ++i)
+         EXPECT_EQ(bd.PinSt[i] & 1, i == 1 + 2 * k || i == 2 + 2 * k ? 1 : 0) << i;
+     }},
+    {"PagedPanelCommentEntryEditsTheDetailOfThePage",
+     Click(kListFwd) + "move 955 326\nwait 50\nclick right 100\nwait 200\nshot entry.png\n"
+                       "text Q\nwait 50\nkey Enter\nwait 250\n",
+     [] {
+       const int k = sh.TopDet + 4;
+       EXPECT_EQ(bd.det[k].rem.str(), "Q");
+       EXPECT_EQ(bd.det[k - 1].rem.str(), "D" + std::to_string(k - 1));
+       // The heading names the detail; it is drawn in the colour in force.
+       const std::string head = Cp866("Редактирования комментария для детали # ") +
+                                ValToStr(static_cast<float>(k), 3) + " - ";
+       const Image img = ReadPng("entry.png");
+       std::string diff = "no colour fits";
+       for (int c : {M, M - 1, M - 2, M - 3, M - 4, M - 5, M / 2, M / 3})
+         if (TextDiff(img, 20, GetMaxY() - 110, head, c).empty()) diff = "";
+       EXPECT_EQ(diff, "") << TextDiff(img, 20, GetMaxY() - 110, head, M - 4);
+     }},
+    {"PagedPanelDDeletesTheDetailOfThePage", Click(kListFwd) + "move 955 326\nwait 50\nkey d\nwait 250\n",
+     [] {
+       const int k = sh.TopDet + 4;
+       EXPECT_EQ(DetCount(), 29);
+       EXPECT_EQ(bd.det[k].rem.str(), "D" + std::to_string(k + 1));
+       EXPECT_EQ(bd.det[k - 1].rem.str(), "D" + std::to_string(k - 1));
+     }},
+    // Held on a list arrow the button pages once per cycle (about 18 a second).
+    {"HeldListArrowsRepeatOncePerCycle",
+     "move 950 645\nwait 50\ndown left\nwait 160\nup left\nwait 300\n",
+     [] {
+       EXPECT_GE(sh.TopDet, 12);
+       EXPECT_LE(sh.TopDet, 24);
+     }},
+    {"HeldListBackArrowRepeatsOncePerCycle",
+     Times(6, Click(kListFwd)) + "move 950 268\nwait 50\ndown left\nwait 160\nup left\nwait 300\n",
+     [] {
+       EXPECT_GE(sh.TopDet, 6);
+       EXPECT_LE(sh.TopDet, 18);
+     }},
+    // The read-out is drawn while the cursor box touches the work area: the hot spot may lie up to
+    // 16 pixels left of or above it, and its offsets are then negative.
+    {"CoordinateReadoutLeftOfTheWorkArea", "move 30 240\nwait 300\n",
+     [] {
+       const std::string line = "\xFF" "2" + ValToStr(-1.0f, 5) + " \xFF" "3x\xFF" "2 " +
+                                ValToStr(20.0f, 5) + " ";
+       EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 38, line, M), "");
+     },
+     false, false},
+    {"CoordinateReadoutAboveTheWorkArea", "move 140 25\nwait 300\n",
+     [] {
+       const std::string line = "\xFF" "2" + ValToStr(10.0f, 5) + " \xFF" "3x\xFF" "2 " +
+                                ValToStr(-1.5f, 5) + " ";
+       EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 38, line, M), "");
+     },
+     false, false},
     {"CoordinateReadoutOverTheWorkArea", "move 140 240\nwait 300\n",
      [] {
        // (140 - 40) / 10 + 10 and (240 - 40) / 10 + 10, then the board size.
