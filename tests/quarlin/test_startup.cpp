@@ -154,6 +154,46 @@ TEST_F(StartupTest, StartupPictureFrameStripAndSwatches) {
   EXPECT_TRUE(inked(mx - 310, my - 100, mx - 10, my - 33));
 }
 
+// The mode report and the key legend, text for text: each block of the start-up picture equals
+// the same block drawn anew from the texts written out here.
+TEST_F(StartupTest, StartupTextsInFull) {
+  ASSERT_EQ(TryInit(), -1);
+  const int mx = GetMaxX(), my = GetMaxY();
+  struct Line {
+    int x, y;
+    std::string text;
+  };
+  const std::vector<Line> lines = {
+      {mx - 90, 10, std::to_string(mx + 1) + " x " + std::to_string(my + 1)},
+      {mx - 90, 20, std::to_string(GetMaxColor() + 1) + " colors"},
+      {mx - 310, my - 100, "Right Shift .........................;"},
+      {mx - 310, my - 90, "Left Shift ..........................;"},
+      {mx - 310, my - 80, "Ctrl ................................;"},
+      {mx - 310, my - 70, "Alt .................................;"},
+      {mx - 310, my - 60, "Scrool Lock .........................;"},
+      {mx - 310, my - 50, "Num Lock ............................;"},
+      {mx - 310, my - 40, "Caps Lock ............................"},
+  };
+  // The two blocks, as far as their longest line and the line below the last one reach.
+  struct Block {
+    int x1, y1, x2, y2;
+  };
+  const Block blocks[] = {{mx - 90, 10, mx - 1, 29}, {mx - 310, my - 100, mx - 1, my - 31}};
+  auto grab = [&] {
+    std::vector<int> px;
+    for (const Block& b : blocks)
+      for (int y = b.y1; y <= b.y2; ++y)
+        for (int x = b.x1; x <= b.x2; ++x) px.push_back(GetPixel(x, y));
+    return px;
+  };
+  const std::vector<int> drawn = grab();
+  SetFillStyle(SolidFill, 0);
+  for (const Block& b : blocks) Bar(b.x1, b.y1, b.x2, b.y2);
+  SetColor(250);
+  for (const Line& l : lines) OutTextXY(l.x, l.y, l.text);
+  EXPECT_TRUE(drawn == grab());
+}
+
 struct FontCase {
   const char* name;
   size_t cwdFontSize;  // 0: no font in the current directory
