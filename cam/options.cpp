@@ -179,6 +179,8 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
   size_t want = 0;
   for (size_t i = 0; i < operands.size(); ++i)
     if (operands[i] != ' ' && (i == 0 || operands[i - 1] == ' ')) ++want;
+  if (!a.operands.empty() && a.operands[0].starts_with("-"))
+    return bad("a scheme name may not begin with '-': '" + a.operands[0] + "'");
   if (a.operands.size() != want)
     return bad(a.operands.size() < want ? "needs " + operands : "one operand too many: '" + a.operands[want] + "'");
   return a;

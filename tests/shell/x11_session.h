@@ -52,7 +52,8 @@ struct XServer {
     for (int n = first; n < 400; ++n) {
       const std::string num = std::to_string(n), lock = "/tmp/.X" + num + "-lock";
       if (fs::exists("/tmp/.X11-unix/X" + num) || fs::exists(lock)) continue;
-      pid = shelltest::Spawn(dir, "Xvfb", {":" + num, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+      pid = shelltest::Spawn(dir, "Xvfb",
+                             {":" + num, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                              {}, dir / "xvfb.txt");
       if (pid == 0) return false;
       bool ours = false, gone = false;

@@ -54,7 +54,7 @@ void RunTable(const std::string& program, const std::vector<Case>& cases) {
     } else {
       EXPECT_TRUE(err.starts_with(c.err)) << shown << ": " << err;
       EXPECT_EQ(Lines(err).size(), 1u) << shown << ": " << err;
-      EXPECT_NE(err.find("usage: " + program), std::string::npos) << shown << ": " << err;
+      EXPECT_NE(err.find("; usage: " + program), std::string::npos) << shown << ": " << err;
     }
     // An answer from the command line alone never starts the library (it would write its log).
     EXPECT_FALSE(fs::exists(dir / "Quarlin.log")) << shown;
@@ -101,6 +101,30 @@ TEST(Options, Prn2Png) {
                           {{"a"}, 2, "", "prn2png: needs two files"},
                           {{"a", "b", "c"}, 2, "", "prn2png: needs two files"},
                       });
+}
+
+// The manufacturing outputs: options of the program and of each subcommand.
+TEST(Options, KelmoExport) {
+  const std::string p = "kelmo-export";
+  const std::string dash = ": a scheme name may not begin with '-'";
+  RunTable(p, {
+                  {{"--help"}, 0, "Usage: kelmo-export COMMAND [OPTION]... SCHEME", ""},
+                  {{"-h"}, 0, "Usage: kelmo-export COMMAND ", ""},
+                  {{"--version"}, 0, p + " " + kVersion + "\n", ""},
+                  {{"-V"}, 0, p + " " + kVersion + "\n", ""},
+                  {{}, 2, "", p + ": needs a command"},
+                  {{"--bogus"}, 2, "", p + ": unknown command '--bogus'"},
+                  {{"frob", "board"}, 2, "", p + ": unknown command 'frob'"},
+                  {{"gerber", "--help"}, 0, "Usage: kelmo-export gerber [OPTION]... SCHEME OUTDIR\n", ""},
+                  {{"gerber", "--version"}, 0, p + " " + kVersion + "\n", ""},
+                  {{"gerber", "--bogus", "b", "o"}, 2, "", p + " gerber: unknown option '--bogus'"},
+                  {{"gerber", "board"}, 2, "", p + " gerber: needs SCHEME OUTDIR"},
+                  {{"gerber", "--", "-board", "out"}, 2, "", p + " gerber" + dash},
+                  {{"gerber", "-", "out"}, 2, "", p + " gerber" + dash},
+                  {{"check", "--help"}, 0, "Usage: kelmo-export check [OPTION]... SCHEME\n", ""},
+                  {{"check", "--bogus", "b"}, 2, "", p + " check: unknown option '--bogus'"},
+                  {{"check", "--", "-board"}, 2, "", p + " check" + dash},
+              });
 }
 
 // Without any parameter the editor keeps its own answer: the message on standard output after
