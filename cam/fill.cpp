@@ -34,51 +34,80 @@ CamRing Ring(const Path& p) {
   return r;
 }
 
-// The copper of one side grown by `grow` mm (negative: shrunk), as one set of polygons.
+// The number of chords for a full circle of radius r (units) that keeps every chord within the
+// arc tolerance of its arc, as Clipper's own offsetting counts them.
+int ChordsOf(double r) {
+  if (r <= kArcTolerance) return 8;
+  return std::max(8, static_cast<int>(std::ceil(M_PI / std::acos(1 - kArcTolerance / r))));
+}
+
+// Appends the points of the arc of radius r (units) about c from angle a0 to a1 (counter-clockwise,
+// radians), both ends included, chords as for a full circle of n.
+void Arc(Path& out, double cx, double cy, double r, double a0, double a1, int n) {
+  const int k = std::max(1, static_cast<int>(std::ceil((a1 - a0) / (2 * M_PI) * n - 1e-9)));
+  for (int i = 0; i <= k; ++i) {
+    const double a = a0 + (a1 - a0) * i / k;
+    out.emplace_back(static_cast<cInt>(std::llround(cx + r * std::cos(a))),
+                     static_cast<cInt>(std::llround(cy + r * std::sin(a))));
+  }
+}
+
+// The outline of the segment a-b widened by r (units) with round ends, counter-clockwise; a disc
+// when a == b. Its points lie on the exact outline, its chords within the arc tolerance inside.
+Path Capsule(CamPoint a, CamPoint b, double r) {
+  const double ax = a.x * kUnits, ay = a.y * kUnits, bx = b.x * kUnits, by = b.y * kUnits;
+  const int n = ChordsOf(r);
+  Path p;
+  if (std::hypot(bx - ax, by - ay) < 1) {
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * M_PI * i / n;
+      p.emplace_back(static_cast<cInt>(std::llround(ax + r * std::cos(t))),
+                     static_cast<cInt>(std::llround(ay + r * std::sin(t))));
+    }
+    return p;
+  }
+  const double th = std::atan2(by - ay, bx - ax);
+  Arc(p, bx, by, r, th - M_PI / 2, th + M_PI / 2, n);
+  Arc(p, ax, ay, r, th + M_PI / 2, th + 3 * M_PI / 2, n);
+  return p;
+}
+
+// A square of half side h (units) about c grown by g (units): round corners when g > 0,
+// counter-clockwise.
+Path GrownSquare(CamPoint c, double h, double g) {
+  const double cx = c.x * kUnits, cy = c.y * kUnits;
+  Path p;
+  if (g <= 0) {
+    const double e = h + g;
+    if (e <= 0) return p;
+    for (const auto& [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      p.emplace_back(static_cast<cInt>(std::llround(cx + sx * e)), static_cast<cInt>(std::llround(cy + sy * e)));
+    return p;
+  }
+  const int n = ChordsOf(g);
+  Arc(p, cx + h, cy - h, g, -M_PI / 2, 0, n);
+  Arc(p, cx + h, cy + h, g, 0, M_PI / 2, n);
+  Arc(p, cx - h, cy + h, g, M_PI / 2, M_PI, n);
+  Arc(p, cx - h, cy - h, g, M_PI, 3 * M_PI / 2, n);
+  return p;
+}
+
+// The copper of one side grown by `grow` mm (negative: shrunk), as polygons that may overlap (the
+// clipping that uses them unites them in the same pass).
 Paths GrownCopper(const CamSide& side, double grow) {
   Paths all;
-  // Round shapes and tracks: points and open paths widened with round ends, grouped by width.
-  auto widen = [&](const Paths& paths, double half) {
-    if (paths.empty() || half + grow <= 0) return;
-    ClipperLib::ClipperOffset off;
-    off.ArcTolerance = kArcTolerance;
-    off.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etOpenRound);
-    Paths out;
-    off.Execute(out, (half + grow) * kUnits);
-    all.insert(all.end(), out.begin(), out.end());
-  };
-  std::vector<std::pair<double, Paths>> bySize;  // radius -> paths
-  auto group = [&](double half) -> Paths& {
-    for (auto& g : bySize)
-      if (g.first == half) return g.second;
-    bySize.push_back({half, {}});
-    return bySize.back().second;
-  };
-  Paths squares;
+  all.reserve(side.flashes.size() + side.tracks.size());
   for (const CamFlash& f : side.flashes) {
+    const double h = f.size / 2;
     if (f.shape == CamShape::Round) {
-      group(f.size / 2).push_back({P(f.at)});
+      if (h + grow > 0) all.push_back(Capsule(f.at, f.at, (h + grow) * kUnits));
     } else {
-      const double h = f.size / 2;
-      squares.push_back({P({f.at.x - h, f.at.y - h}), P({f.at.x + h, f.at.y - h}),
-                         P({f.at.x + h, f.at.y + h}), P({f.at.x - h, f.at.y + h})});
+      Path sq = GrownSquare(f.at, h * kUnits, grow * kUnits);
+      if (!sq.empty()) all.push_back(std::move(sq));
     }
   }
-  for (const CamTrack& t : side.tracks) group(t.width / 2).push_back({P(t.a), P(t.b)});
-  for (const auto& g : bySize) widen(g.second, g.first);
-  if (!squares.empty()) {
-    if (grow == 0) {
-      all.insert(all.end(), squares.begin(), squares.end());
-    } else {
-      ClipperLib::ClipperOffset off;
-      off.ArcTolerance = kArcTolerance;
-      off.AddPaths(squares, grow > 0 ? ClipperLib::jtRound : ClipperLib::jtMiter,
-                   ClipperLib::etClosedPolygon);
-      Paths out;
-      off.Execute(out, grow * kUnits);
-      all.insert(all.end(), out.begin(), out.end());
-    }
-  }
+  for (const CamTrack& t : side.tracks)
+    if (t.width / 2 + grow > 0) all.push_back(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits));
   return all;
 }
 
