@@ -59,9 +59,9 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
         default:
           break;
       }
-    } else if (ch == 0x0D) {
+    } else if (ch == kEnter) {
       Bdata = TStr::of(data);
-    } else if (ch == 0x08) {
+    } else if (ch == kBackspace) {
       if (ql.poz != 0) {
         data.erase(ql.poz - 1u, 1);
         --ql.poz;
@@ -77,6 +77,6 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
       }
     }
     correct = true;
-  } while (ch != 0x0D && ch != 0x1B);
-  return ch == 0x1B;
+  } while (ch != kEnter && ch != kEsc);
+  return ch == kEsc;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kNoDriver = 0xFFFF;
 
 void CallCursor(MouseCursorType c) {
   if (c == nullptr) c = StandartMouseCursor;
@@ -27,7 +26,7 @@ void MouseStartup() {
   r.ax = 0;
   Int33(r);
   ql.ButtonMouse = r.ax ^ 0xFFFF;
-  if (ql.ButtonMouse != kNoDriver) {
+  if (ql.ButtonMouse != kNoMouseDriver) {
     r = Regs{};
     r.ax = 7;
     r.cx = 0;
@@ -55,7 +54,7 @@ void MouseStartup() {
 }
 
 void MouseGet(uint16_t& x1, uint16_t& y1) {
-  if (ql.ButtonMouse == kNoDriver) return;
+  if (ql.ButtonMouse == kNoMouseDriver) return;
   Regs r;
   r.ax = 3;
   Int33(r);
@@ -71,7 +70,7 @@ bool MouseEvent(uint8_t n) {
 }
 
 void MouseDraw() {
-  if (ql.NoMouse || ql.ButtonMouse == kNoDriver) return;
+  if (ql.NoMouse || ql.ButtonMouse == kNoMouseDriver) return;
   const int x = ql.MouseX, y = ql.MouseY;
   const unsigned need = ImageSize(x, y, x + MouseSizeX, y + MouseSizeY);
   if (ql.CursorSpace.size() < need) {
@@ -91,7 +90,7 @@ void MouseDraw() {
 }
 
 void MouseOff() {
-  if (ql.ButtonMouse == kNoDriver || !ql.NoMouse) return;
+  if (ql.ButtonMouse == kNoMouseDriver || !ql.NoMouse) return;
   // Before the first save (a state record that never went through the start-up) there is no
   // block to put back.
   if (!ql.CursorSpace.empty()) PutImage(ql.MouseX, ql.MouseY, ql.CursorSpace.data(), CopyPut);
@@ -104,7 +103,7 @@ void MouseOn() {
 }
 
 void MouseSet() {
-  if (ql.ButtonMouse == kNoDriver || !ql.NoMouse) return;
+  if (ql.ButtonMouse == kNoMouseDriver || !ql.NoMouse) return;
   uint16_t x = ql.MouseX, y = ql.MouseY;
   MouseGet(x, y);
   if (x == ql.MouseX && y == ql.MouseY) return;

@@ -25,7 +25,7 @@ long RoundEven(double v) {
 
 // Hides the cursor when its square overlaps the box about to be drawn; true when it did.
 bool HideCursorOver(int x1, int y1, int x2, int y2) {
-  if (!ql.NoMouse || ql.ButtonMouse == 0xFFFF) return false;
+  if (!ql.NoMouse || ql.ButtonMouse == kNoMouseDriver) return false;
   const int mx = ql.MouseX, my = ql.MouseY;
   if (mx + MouseSizeX < x1 || mx > x2 || my + MouseSizeY < y1 || my > y2) return false;
   MouseOff();
@@ -98,7 +98,7 @@ int Pix(float v) { return static_cast<int>(RoundEven(v)); }
 bool TestWaitState(uint8_t x) {
   int32_t& slot = ql.WaitStateArr[CheckRange(x, 0, 30)];
   const int32_t tick = static_cast<int32_t>(MemL(0x40, 0x6C));
-  const bool held = ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 3) != 0;
+  const bool held = ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 3) != 0;
   const bool due = static_cast<int64_t>(tick) > static_cast<int64_t>(slot) + OutWaitState || held;
   if (due) slot = tick;
   return due;

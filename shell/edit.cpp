@@ -11,15 +11,13 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-
-bool DetailUnderCursor() { return sh.SelectDet != 0xFFFF && sh.SelectDet < DetCount(); }
+bool DetailUnderCursor() { return sh.SelectDet != kNoDetail && sh.SelectDet < DetCount(); }
 
 }  // namespace
 
 bool ShiftHeld() { return (MemB(0x40, 0x17) & 3) != 0; }
 
-bool ButtonHeld() { return ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 7) != 0; }
+bool ButtonHeld() { return ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 7) != 0; }
 
 uint16_t SearchNearPin() {
   if (!MouseInArea() || (!vw.VisualF && !vw.VisualS)) return NoPin;
@@ -134,21 +132,29 @@ void LeftEditCommands() {
     } else {
       ClearKeyInResult();
     }
-    if (ql.ButtonMouse != 0xFFFF && (ql.ButtonMouse & 2)) DelPin(bd.NearPin);
+    if (ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 2)) DelPin(bd.NearPin);
   } else if (vw.mX != -1.0f) {
     CreatePin(vw.mX, vw.mY, vw.VisualF, vw.VisualS);
   }
 }
 
-void EditButtonCommand(int area) {
-  if (area < 14 || area > 20) return;
-  if (area == 14) {
+void EditButtonCommand(Area area) {
+  if (area == kAreaMirror) {
     Mirror(true);
     return;
   }
-  static constexpr uint8_t kKind[21] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 1, 3, 2, 4, 5, 6};
-  if (IsPin(bd.SelectPin)) SetPinKind(bd.SelectPin, kKind[area]);
+  struct KindButton {
+    Area area;
+    PadKind kind;
+  };
+  static constexpr KindButton kButtons[] = {
+      {kAreaKindRound, kPadRound},           {kAreaKindSquare, kPadSquare},
+      {kAreaSide0, kPadPoint0},              {kAreaSide1, kPadPoint1},
+      {kAreaKindRoundLarge, kPadRoundLarge}, {kAreaKindSquareLarge, kPadSquareLarge},
+  };
+  for (const KindButton& b : kButtons) {
+    if (b.area == area && IsPin(bd.SelectPin)) SetPinKind(bd.SelectPin, b.kind);
+  }
 }
 
 void RightEditCommands() {

@@ -48,46 +48,93 @@ void ShowTitle() {
   SetWindowTitle("Kelmo \xE2\x80\x94 " + (IsUtf8(name) ? name : Utf8(name)));
 }
 
-std::string Backslashes(int n) { return std::string(static_cast<size_t>(n), '\\'); }
+// Where a coordinate of the layout is counted from: the screen's first column (row), its last
+// one (GetMaxX, GetMaxY) or the far edge of the work rectangle (x2work, y2work).
+enum class From : uint8_t { Start, ScreenEnd, WorkEnd };
+struct Edge {
+  From from;
+  int off;
+};
+constexpr int kBlack = -1;  // the outline colour 0 rather than one counted down from the top
+
+// One fixed area: its rectangle, its outline colour (GetMaxColor - colour), its label (a colour
+// escape digit or 0, line breaks above the text, the text in UTF-8) and its cursor icon.
+struct AreaLayout {
+  Area area;
+  Edge x1, y1, x2, y2;
+  int colour;
+  char esc;
+  int breaks;
+  const char* text;
+  MouseCursorType curs;
+};
+
+constexpr Edge S(int v) { return {From::Start, v}; }
+constexpr Edge E(int v) { return {From::ScreenEnd, v}; }
+constexpr Edge W(int v) { return {From::WorkEnd, v}; }
+
+// Scroll bars (each arrow shows the way the picture moves), the command buttons on the right,
+// the detail-list arrows above and below the panel, the pad kinds and sides in two rows of three,
+// and the work area.
+constexpr AreaLayout kLayout[] = {
+    {kAreaScrollLeft, S(11), S(y1work), S(31), W(0), 5, 0, 13, "\x1A", LeftArrowCurs},
+    {kAreaScrollRight, W(9), S(y1work), W(29), W(0), 5, 0, 13, "\x1B", RightArrowCurs},
+    {kAreaScrollUp, S(x1work), S(11), W(0), S(31), 5, 0, 0, "\x19", UpArrowCurs},
+    {kAreaScrollDown, S(x1work), W(9), W(0), W(29), 5, 0, 0, "\x18", DownArrowCurs},
+    {kAreaExit, E(-110), S(50), E(-10), S(70), 2, '1', 0, "Exit", ExitCurs},
+    {kAreaSave, E(-110), S(80), E(-10), S(100), 0, '3', 0, "Save", DiskCurs},
+    {kAreaPrint, E(-110), S(110), E(-10), S(130), 0, '3', 0, "Print", PrintCurs},
+    {kAreaZoom, E(-110), S(140), E(-10), S(160), 3, '2', 0, "Масштаб", ResizeCurs},
+    {kAreaDetFill, E(-110), S(170), E(-10), S(190), 3, '2', 0, "Детали", ResizeCurs},
+    {kAreaGridCoarse, E(-110), S(200), E(-10), S(220), 3, '2', 0, "Сетка 2.5", ResizeCurs},
+    {kAreaGridFine, E(-110), S(230), E(-10), S(250), 3, '2', 0, "Сетка 1.25", ResizeCurs},
+    {kAreaDetListBack, E(-110), S(265), E(-10), S(285), 4, 0, 0, "\x19", UpArrowCurs},
+    {kAreaDetListForward, E(-110), E(-125), E(-10), E(-105), 4, 0, 0, "\x18", DownArrowCurs},
+    {kAreaMirror, E(-140), S(10), E(-105), S(30), 4, 0, 0, "Mir", XMirrorCurs},
+    {kAreaKindRound, S(10), E(-90), S(90), E(-71), 1, '4', 0, "Сквозная", DoublePinCurs},
+    {kAreaKindSquare, S(10), E(-63), S(120), E(-44), 1, '4', 0, "Сквозная # 1",
+     DoubleFirstPinCurs},
+    {kAreaSide0, S(100), E(-90), S(180), E(-71), 1, '1', 0, "Сторона 0", Side0Curs},
+    {kAreaSide1, S(130), E(-63), S(210), E(-44), 1, '3', 0, "Сторона 1", Side1Curs},
+    {kAreaKindRoundLarge, S(220), E(-63), S(300), E(-44), 1, '4', 0, "СКВОЗНАЯ", DoublePinCurs},
+    {kAreaKindSquareLarge, S(190), E(-90), S(300), E(-71), 1, '4', 0, "СКВОЗНАЯ # 1",
+     DoubleFirstPinCurs},
+    {kAreaWork, S(x1work), S(y1work), W(0), W(0), kBlack, 0, 0, "", StandartMouseCursor},
+};
+
+const AreaLayout* LayoutOf(Area a) {
+  for (const AreaLayout& l : kLayout)
+    if (l.area == a) return &l;
+  return nullptr;
+}
 
 }  // namespace
 
+ScreenBox AreaBox(Area a, int maxX, int maxY, int x2work, int y2work) {
+  const AreaLayout* l = LayoutOf(a);
+  if (l == nullptr) return {};
+  auto at = [](Edge e, int screenEnd, int workEnd) {
+    return e.off + (e.from == From::ScreenEnd ? screenEnd : e.from == From::WorkEnd ? workEnd : 0);
+  };
+  return {at(l->x1, maxX, x2work), at(l->y1, maxY, y2work), at(l->x2, maxX, x2work),
+          at(l->y2, maxY, y2work)};
+}
+
+ScreenBox DetButtonBox(int slot, int maxX) {
+  const int x = maxX - 110 + 37 * (slot % 3), y = 294 + 27 * (slot / 3);
+  return {x, y, x + 26, y + 19};
+}
+
 void RegisterLayout() {
   const int mx = GetMaxX(), my = GetMaxY(), M = GetMaxColor();
-  const int x2 = vw.x2work, y2 = vw.y2work;
-  auto area = [](int x1, int y1, int xx2, int yy2, int n, int c, const std::string& label,
-                 MouseCursorType curs) {
-    SetMouseEvent(ToWord(x1), ToWord(y1), ToWord(xx2), ToWord(yy2), ToByte(n), ToByte(c), label,
-                  curs);
-  };
-  // Scroll bars: each arrow shows the way the picture moves.
-  area(11, 40, 31, y2, 0, M - 5, Backslashes(13) + "\x1A", LeftArrowCurs);
-  area(x2 + 9, 40, x2 + 29, y2, 1, M - 5, Backslashes(13) + "\x1B", RightArrowCurs);
-  area(40, 11, x2, 31, 2, M - 5, "\x19", UpArrowCurs);
-  area(40, y2 + 9, x2, y2 + 29, 3, M - 5, "\x18", DownArrowCurs);
-  // Command buttons on the right.
-  area(mx - 110, 50, mx - 10, 70, 4, M - 2, Esc('1') + "Exit", ExitCurs);
-  area(mx - 110, 80, mx - 10, 100, 6, M, Esc('3') + "Save", DiskCurs);
-  area(mx - 110, 110, mx - 10, 130, 7, M, Esc('3') + "Print", PrintCurs);
-  area(mx - 110, 140, mx - 10, 160, 8, M - 3, Esc('2') + Cp866("Масштаб"), ResizeCurs);
-  area(mx - 110, 170, mx - 10, 190, 9, M - 3, Esc('2') + Cp866("Детали"), ResizeCurs);
-  area(mx - 110, 200, mx - 10, 220, 10, M - 3, Esc('2') + Cp866("Сетка 2.5"), ResizeCurs);
-  area(mx - 110, 230, mx - 10, 250, 11, M - 3, Esc('2') + Cp866("Сетка 1.25"), ResizeCurs);
-  // Detail-list arrows above and below the detail panel.
-  area(mx - 110, 265, mx - 10, 285, 12, M - 4, "\x19", UpArrowCurs);
-  area(mx - 110, my - 125, mx - 10, my - 105, 13, M - 4, "\x18", DownArrowCurs);
-  area(mx - 140, 10, mx - 105, 30, 14, M - 4, "Mir", XMirrorCurs);
-  // Pad kinds and side visibility: two rows of three.
-  area(10, my - 90, 90, my - 71, 15, M - 1, Esc('4') + Cp866("Сквозная"), DoublePinCurs);
-  area(10, my - 63, 120, my - 44, 16, M - 1, Esc('4') + Cp866("Сквозная # 1"),
-       DoubleFirstPinCurs);
-  area(100, my - 90, 180, my - 71, 17, M - 1, Esc('1') + Cp866("Сторона 0"), Side0Curs);
-  area(130, my - 63, 210, my - 44, 18, M - 1, Esc('3') + Cp866("Сторона 1"), Side1Curs);
-  area(220, my - 63, 300, my - 44, 19, M - 1, Esc('4') + Cp866("СКВОЗНАЯ"), DoublePinCurs);
-  area(190, my - 90, 300, my - 71, 20, M - 1, Esc('4') + Cp866("СКВОЗНАЯ # 1"),
-       DoubleFirstPinCurs);
-  // The work area.
-  area(40, 40, x2, y2, 21, 0, "", StandartMouseCursor);
+  for (const AreaLayout& l : kLayout) {
+    const ScreenBox b = AreaBox(l.area, mx, my, vw.x2work, vw.y2work);
+    std::string label(static_cast<size_t>(l.breaks), '\\');
+    if (l.esc != 0) label += Esc(l.esc);
+    label += Cp866(l.text);
+    SetMouseEvent(ToWord(b.x1), ToWord(b.y1), ToWord(b.x2), ToWord(b.y2), l.area,
+                  ToByte(l.colour == kBlack ? 0 : M - l.colour), label, l.curs);
+  }
 }
 
 void KelmoMain() {

@@ -38,7 +38,8 @@ void Redraw() {
 // 2. Over the scroll bars and the detail-list arrows a held button repeats once per cycle; over
 // anything else the cycle waits until the button is let go.
 void ReleaseWait() {
-  for (uint8_t a : {0, 1, 2, 3, 12, 13}) {
+  for (Area a : {kAreaScrollLeft, kAreaScrollRight, kAreaScrollUp, kAreaScrollDown,
+                 kAreaDetListBack, kAreaDetListForward}) {
     if (MouseEvent(a)) return;
   }
   while (ButtonHeld()) KeyIn();
@@ -46,10 +47,10 @@ void ReleaseWait() {
 
 // Highlights the detail whose button the cursor is over and shows its comment.
 void Hover() {
-  sh.SelectDet = 0xFFFF;
-  for (int a = 30; a <= NumEventMouse; ++a) {
+  sh.SelectDet = kNoDetail;
+  for (int a = kAreaFirstDet; a <= kAreaLastDet; ++a) {
     if (!MouseEvent(static_cast<uint8_t>(a))) continue;
-    sh.SelectDet = ToWord(a - 30 + sh.TopDet);
+    sh.SelectDet = ToWord(a - kAreaFirstDet + sh.TopDet);
     const int M = GetMaxColor();
     SetLineStyle(SolidLn, 0, ThickWidth);
     SetColor(M - 4);
@@ -71,9 +72,9 @@ void Hover() {
 // The cursor's board position (not snapped) and the board size on the read-out line.
 void CoordinateReadout() {
   const long double x =
-      static_cast<long double>(static_cast<int>(ql.MouseX) - 40) / vw.PixPerMMX + vw.TopX;
+      static_cast<long double>(static_cast<int>(ql.MouseX) - x1work) / vw.PixPerMMX + vw.TopX;
   const long double y =
-      static_cast<long double>(static_cast<int>(ql.MouseY) - 40) / vw.PixPerMMY + vw.TopY;
+      static_cast<long double>(static_cast<int>(ql.MouseY) - y1work) / vw.PixPerMMY + vw.TopY;
   TextOutIntroFontXY(20, ToInt(GetMaxY() - 38),
                      Esc('2') + ValToStr(static_cast<float>(x), 5) + " " + Esc('3') + "x" +
                          Esc('2') + " " + ValToStr(static_cast<float>(y), 5) + " ");
@@ -84,7 +85,7 @@ void CoordinateReadout() {
 
 void IdleFeedback() {
   Hover();
-  if (MouseEvent(21)) CoordinateReadout();
+  if (MouseEvent(kAreaWork)) CoordinateReadout();
 }
 
 namespace {
@@ -125,34 +126,34 @@ void Zoom(float factor) {
 
 void LeftCommands() {
   LeftEditCommands();  // detail selection; pad drag or new pad
-  if (MouseEvent(0) && vw.TopX >= StepXMove) SetOrigin(vw.TopX - StepXMove, vw.TopY);
-  if (MouseEvent(1)) SetOrigin(vw.TopX + StepXMove, vw.TopY);
-  if (MouseEvent(2) && vw.TopY >= StepYMove) SetOrigin(vw.TopX, vw.TopY - StepYMove);
-  if (MouseEvent(3)) SetOrigin(vw.TopX, vw.TopY + StepYMove);
-  if (MouseEvent(6)) Save();
-  if (MouseEvent(7)) PrintJob();
-  if (MouseEvent(8)) Zoom(2.0f);
-  if (MouseEvent(9)) SetDetFill(!vw.DetFill);
-  if (MouseEvent(10)) SetStepGrid(MaxStepGrid);
-  if (MouseEvent(11)) SetStepGrid(1.25f);
-  if (MouseEvent(12)) sh.TopDet = sh.TopDet > kDetStep ? sh.TopDet - kDetStep : 0;
-  if (MouseEvent(13)) {
+  if (MouseEvent(kAreaScrollLeft) && vw.TopX >= StepXMove) SetOrigin(vw.TopX - StepXMove, vw.TopY);
+  if (MouseEvent(kAreaScrollRight)) SetOrigin(vw.TopX + StepXMove, vw.TopY);
+  if (MouseEvent(kAreaScrollUp) && vw.TopY >= StepYMove) SetOrigin(vw.TopX, vw.TopY - StepYMove);
+  if (MouseEvent(kAreaScrollDown)) SetOrigin(vw.TopX, vw.TopY + StepYMove);
+  if (MouseEvent(kAreaSave)) Save();
+  if (MouseEvent(kAreaPrint)) PrintJob();
+  if (MouseEvent(kAreaZoom)) Zoom(2.0f);
+  if (MouseEvent(kAreaDetFill)) SetDetFill(!vw.DetFill);
+  if (MouseEvent(kAreaGridCoarse)) SetStepGrid(MaxStepGrid);
+  if (MouseEvent(kAreaGridFine)) SetStepGrid(FineStepGrid);
+  if (MouseEvent(kAreaDetListBack)) sh.TopDet = sh.TopDet > kDetStep ? sh.TopDet - kDetStep : 0;
+  if (MouseEvent(kAreaDetListForward)) {
     const int count = DetCount();
     sh.TopDet = ToWord(sh.TopDet + kDetStep < count ? sh.TopDet + kDetStep : count);
   }
-  for (uint8_t a = 14; a <= 20; ++a) {  // mirror all pads; pad kinds
-    if (MouseEvent(a)) EditButtonCommand(a);
+  for (int a = kAreaMirror; a <= kAreaKindSquareLarge; ++a) {  // mirror all pads; pad kinds
+    if (MouseEvent(static_cast<uint8_t>(a))) EditButtonCommand(static_cast<Area>(a));
   }
 }
 
 void RightCommands() {
-  if (MouseEvent(0) && vw.TopX >= kBigStep) SetOrigin(vw.TopX - kBigStep, vw.TopY);
-  if (MouseEvent(1)) SetOrigin(vw.TopX + kBigStep, vw.TopY);
-  if (MouseEvent(2) && vw.TopY >= kBigStep) SetOrigin(vw.TopX, vw.TopY - kBigStep);
-  if (MouseEvent(3)) SetOrigin(vw.TopX, vw.TopY + kBigStep);
-  if (MouseEvent(8)) Zoom(0.5f);
-  if (MouseEvent(17)) SetVisual(!vw.VisualF, vw.VisualS);
-  if (MouseEvent(18)) SetVisual(vw.VisualF, !vw.VisualS);
+  if (MouseEvent(kAreaScrollLeft) && vw.TopX >= kBigStep) SetOrigin(vw.TopX - kBigStep, vw.TopY);
+  if (MouseEvent(kAreaScrollRight)) SetOrigin(vw.TopX + kBigStep, vw.TopY);
+  if (MouseEvent(kAreaScrollUp) && vw.TopY >= kBigStep) SetOrigin(vw.TopX, vw.TopY - kBigStep);
+  if (MouseEvent(kAreaScrollDown)) SetOrigin(vw.TopX, vw.TopY + kBigStep);
+  if (MouseEvent(kAreaZoom)) Zoom(0.5f);
+  if (MouseEvent(kAreaSide0)) SetVisual(!vw.VisualF, vw.VisualS);
+  if (MouseEvent(kAreaSide1)) SetVisual(vw.VisualF, !vw.VisualS);
   RightEditCommands();  // group selection or track; comment entry
 }
 
@@ -203,6 +204,6 @@ void MainLoop() {
       ShowHelp();
       continue;
     }
-    if (KeyInRes(0) == 0x1B || MouseEvent(4)) return;
+    if (KeyInRes(0) == kEsc || MouseEvent(kAreaExit)) return;
   }
 }

@@ -1,4 +1,4 @@
-// The detail panel (one numbered button per detail from TopDet on, event areas 30 to 80) and the
+// The detail panel (one numbered button per detail from TopDet on, areas kAreaFirstDet up) and the
 // fifteen cursor icons of the editor's buttons. Every icon stays inside the 17 x 17 cursor cell
 // whose top-left corner is (MouseX, MouseY).
 #include <cstdint>
@@ -12,9 +12,7 @@
 
 namespace {
 
-constexpr int kFirstDetArea = 30;
-
-// (low byte of the tick count shr 3) and mask: the phase of the animated icons.
+// The phase of the animated icons: the low byte of the tick count divided by 8, masked.
 int TickPhase(int mask) { return (MemB(0x0040, 0x006C) >> 3) & mask; }
 
 }  // namespace
@@ -27,20 +25,18 @@ void OutDetButton() {
   // shows an empty panel rather than the stale records behind the end marker.
   const int count = DetCount();
   int d = sh.TopDet;
-  int x = mx - 110, y = 294;
-  while (d < count && bd.det[d].pin[0] != 0xFFFF && y < my - 143 &&
-         kFirstDetArea + d - sh.TopDet <= NumEventMouse) {
-    SetMouseEvent(ToWord(x), ToWord(y), ToWord(x + 26), ToWord(y + 19),
-                  ToByte(kFirstDetArea + d - sh.TopDet), ToByte(GetMaxColor()),
+  for (;; ++d) {
+    const int slot = d - sh.TopDet;
+    const ScreenBox b = DetButtonBox(slot, mx);
+    if (d >= count || bd.det[d].pin[0] == NoPin || b.y1 >= my - 143 ||
+        kAreaFirstDet + slot > kAreaLastDet)
+      break;
+    SetMouseEvent(ToWord(b.x1), ToWord(b.y1), ToWord(b.x2), ToWord(b.y2),
+                  ToByte(kAreaFirstDet + slot), ToByte(GetMaxColor()),
                   Esc('3') + ValToStr(static_cast<float>(d), 3), DetCurs);
-    ++d;
-    x += 37;
-    if (x > mx - 28) {
-      x = mx - 110;
-      y += 27;
-    }
   }
-  for (int a = kFirstDetArea + d - sh.TopDet; a <= NumEventMouse; ++a) {
+  // The areas of the slots left empty lie off the screen.
+  for (int a = kAreaFirstDet + d - sh.TopDet; a <= kAreaLastDet; ++a) {
     SetMouseEvent(10000, 10000, 10000, 10000, ToByte(a), 0, "", StandartMouseCursor);
   }
 }

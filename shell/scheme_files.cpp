@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 0x0D;
-
 // The graphics screen has no console line to read: the wait for Enter polls the keyboard.
 void WaitForEnter() {
   do {

@@ -9,10 +9,51 @@
 
 #include "quarlin/quarlin.h"
 
+// The event areas of the editor's screen (the numbers of SetMouseEvent / MouseEvent). Area 5 is
+// not used; the detail panel's buttons are kAreaFirstDet + (detail - TopDet) up to kAreaLastDet.
+enum Area : uint8_t {
+  kAreaScrollLeft = 0,  // the scroll bars: each moves the view the way its arrow points
+  kAreaScrollRight = 1,
+  kAreaScrollUp = 2,
+  kAreaScrollDown = 3,
+  kAreaExit = 4,
+  kAreaSave = 6,
+  kAreaPrint = 7,
+  kAreaZoom = 8,
+  kAreaDetFill = 9,
+  kAreaGridCoarse = 10,  // grid 2.5 mm
+  kAreaGridFine = 11,    // grid 1.25 mm
+  kAreaDetListBack = 12,
+  kAreaDetListForward = 13,
+  kAreaMirror = 14,
+  kAreaKindRound = 15,  // the pad-kind buttons; the two side buttons also show and hide a side
+  kAreaKindSquare = 16,
+  kAreaSide0 = 17,
+  kAreaSide1 = 18,
+  kAreaKindRoundLarge = 19,
+  kAreaKindSquareLarge = 20,
+  kAreaWork = 21,
+  kAreaFirstDet = 30,
+  kAreaLastDet = NumEventMouse,
+};
+
+// A rectangle of the screen in pixels, corners included.
+struct ScreenBox {
+  int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+};
+// The rectangle of one of the fixed areas (kAreaScrollLeft .. kAreaWork) on a screen whose last
+// column and row are maxX and maxY, with the work rectangle ending at (x2work, y2work); the
+// editor's layout is this table. An area outside it gives the box of -1s.
+ScreenBox AreaBox(Area a, int maxX, int maxY, int x2work, int y2work);
+// The button of the slot-th detail shown in the panel (three a row from the panel's top left).
+ScreenBox DetButtonBox(int slot, int maxX);
+
+constexpr uint16_t kNoDetail = 0xFFFF;  // SelectDet when the cursor is over no detail button
+
 struct ShellState {
   int32_t timer = 0;          // tick count at the start of the post-event pause
   uint16_t TopDet = 0;        // first detail shown in the panel
-  uint16_t SelectDet = 0xFFFF;  // detail whose button the cursor box overlaps
+  uint16_t SelectDet = kNoDetail;  // detail whose button the cursor box overlaps
   TStr s;                     // edit buffer of the comment entry
   // Shown over the picture until the next input: the places of the design check's findings
   // (key "c"), or the pads and tracks of one net (key "n").
@@ -92,9 +133,9 @@ void NewDet();
 void MoveGroup();
 
 // ---- Editing commands, called by the main loop at their places in its dispatch -------------
-void UpdateNearPin();            // step 5: NearPin := SearchNearPin
+void UpdateNearPin();            // NearPin becomes SearchNearPin's answer
 void ShiftTest();                // idle poll: MoveGroup while a Shift key is held
 void LeftEditCommands();         // detail selection; pad drag or new pad
-void EditButtonCommand(int area);  // area 14..20 under the cursor (mirror all, pad kinds)
+void EditButtonCommand(Area area);  // kAreaMirror .. kAreaKindSquareLarge: mirror all, pad kinds
 void RightEditCommands();        // group selection or track; comment entry
 void KeyEditCommand();           // "p", "1".."8", space, "l", "d", "r", "m", E0h

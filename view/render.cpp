@@ -72,6 +72,10 @@ void GridFamily(bool vertical, float maxX, float maxY) {
   ViewportAll();
 }
 
+// The copper of side 0 is drawn in the top colour but one, that of side 1 three below the top.
+int SideColour(int side) { return GetMaxColor() - (side == 0 ? 1 : 3); }
+bool SideShown(int side) { return side == 0 ? vw.VisualF : vw.VisualS; }
+
 void Cross(const TOncePin& p) {
   const LD x = p.x, y = p.y, h = PrecesSearch;
   Line1(static_cast<float>(x - h), static_cast<float>(y - h), static_cast<float>(x + h),
@@ -111,22 +115,22 @@ void OutScreen() {
 
   // 3. clear, one pixel beyond the frame
   SetFillStyle(SolidFill, 0);
-  Bar(39, 39, vw.x2work + 1, vw.y2work + 1);
+  Bar(x1work - 1, y1work - 1, vw.x2work + 1, vw.y2work + 1);
 
   // 4. grid
   SetColor(M / 3);
-  const float maxX = static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - 40) / vw.PixPerMMX);
-  const float maxY = static_cast<float>(vw.TopY + static_cast<LD>(vw.y2work - 40) / vw.PixPerMMY);
+  const float maxX = static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - x1work) / vw.PixPerMMX);
+  const float maxY = static_cast<float>(vw.TopY + static_cast<LD>(vw.y2work - y1work) / vw.PixPerMMY);
   GridFamily(true, maxX, maxY);
   GridFamily(false, maxX, maxY);
 
   // 5. frame
   SetColor(M >> 1);
-  MoveTo(40, 40);
-  LineTo(40, vw.y2work);
+  MoveTo(x1work, y1work);
+  LineTo(x1work, vw.y2work);
   LineTo(vw.x2work, vw.y2work);
-  LineTo(vw.x2work, 40);
-  LineTo(40, 40);
+  LineTo(vw.x2work, y1work);
+  LineTo(x1work, y1work);
 
   // 6. details
   SetColor(M >> 1);
@@ -143,13 +147,13 @@ void OutScreen() {
     if (conflict) {
       SetColor(M - 2);
       SetLineStyle(CenterLn, 0, ThickWidth);
-    } else if (k == 2 && vw.VisualF) {
-      SetColor(M - 1);
+    } else if (k == kTrackSide0 && vw.VisualF) {
+      SetColor(SideColour(0));
       SetLineStyle(SolidLn, 0, wdWayF);
-    } else if (k == 4 && vw.VisualS) {
-      SetColor(M - 3);
+    } else if (k == kTrackSide1 && vw.VisualS) {
+      SetColor(SideColour(1));
       SetLineStyle(DashedLn, 0, wdWayS);
-    } else if (k == 8) {
+    } else if (k == kTrackNeutral) {
       SetColor(M >> 1);
       SetLineStyle(SolidLn, 0, wdWayN);
     } else {
@@ -169,16 +173,20 @@ void OutScreen() {
       SetColor(M - 4);
       Cross(p);
     }
-    switch (p.p) {
-      case 1: SetColor(M - 5), Circle1(p.x, p.y, dmPinB, false); break;
-      case 2: if (vw.VisualF) SetColor(M - 1), Circle1(p.x, p.y, dmPinS, true); break;
-      case 3: SetColor(M - 5), BarPin(p.x, p.y, dmPinF); break;
-      case 4: if (vw.VisualS) SetColor(M - 3), Circle1(p.x, p.y, dmPinS, true); break;
-      case 5: SetColor(M - 5), Circle1(p.x, p.y, dmPinBk, false); break;
-      case 6: SetColor(M - 5), BarPin(p.x, p.y, dmPinFk); break;
-      case 7: if (vw.VisualF) SetColor(M - 1), FloodPixel(p.x, p.y, static_cast<uint8_t>(M - 1)); break;
-      case 8: if (vw.VisualS) SetColor(M - 3), FloodPixel(p.x, p.y, static_cast<uint8_t>(M - 3)); break;
-      default: break;
+    const PadGeometry g = PadGeometryOf(p.p);
+    const int side = PadSide(p.p);
+    if (side >= 0 && !SideShown(side)) continue;
+    const float half = static_cast<float>(g.half);
+    switch (g.shape) {
+      case PadShape::Round: SetColor(M - 5), Circle1(p.x, p.y, half, false); break;
+      case PadShape::Square: SetColor(M - 5), BarPin(p.x, p.y, half); break;
+      case PadShape::Point: SetColor(SideColour(side)), Circle1(p.x, p.y, half, true); break;
+      case PadShape::Fill: {
+        const int c = SideColour(side);
+        SetColor(c), FloodPixel(p.x, p.y, static_cast<uint8_t>(c));
+        break;
+      }
+      case PadShape::None: break;
     }
   }
 }
@@ -193,7 +201,7 @@ void DetOut(uint16_t n, bool mode) {
     if (p.y > maxY) maxY = p.y;
     if (p.y < minY) minY = p.y;
   }
-  const LD e = 0.2L;
+  const LD e = dmDetFrame;
   BarDet(static_cast<float>(maxX + e), static_cast<float>(maxY + e), static_cast<float>(minX - e),
          static_cast<float>(minY - e), mode);
 }

@@ -604,7 +604,7 @@ void Line1(float x1, float y1, float x2, float y2) {
 }
 
 void Circle1(float x, float y, float r, bool Fill) {
-  const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(0.2L);
+  const LD px = VirtX(x), py = VirtY(y), ro = RadiusPx(r), rh = RadiusPx(dmPinHL);
   i64 ix, iy, iro, irh;
   if (SmallInt(px, ix) && SmallInt(py, iy) && SmallInt(ro, iro) && SmallInt(rh, irh))
     DrawCircle(ix, iy, iro, irh, Fill);
@@ -618,7 +618,7 @@ void BarPin(float x, float y, float s) {
   const float xr = static_cast<float>(static_cast<LD>(x) + s);
   const float yb = static_cast<float>(static_cast<LD>(y) + s);
   const LD l = VirtX(xl), t = VirtY(yt), r = VirtX(xr), b = VirtY(yb);
-  const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(0.2L);
+  const LD cx = VirtX(x), cy = VirtY(y), rh = RadiusPx(dmPinHL);
   i64 il, it, ir, ib, icx, icy, irh;
   if (SmallInt(l, il) && SmallInt(t, it) && SmallInt(r, ir) && SmallInt(b, ib) &&
       SmallInt(cx, icx) && SmallInt(cy, icy) && SmallInt(rh, irh))

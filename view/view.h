@@ -7,12 +7,12 @@
 #include <string>
 
 constexpr int x1work = 40, y1work = 40;
-constexpr float StepXMove = 2.5f, StepYMove = 2.5f, MaxStepGrid = 2.5f;
+constexpr float StepXMove = 2.5f, StepYMove = 2.5f, MaxStepGrid = 2.5f, FineStepGrid = 1.25f;
 
 struct ViewState {
   float TopX = 0, TopY = 0;
   float PixPerMMX = 10.0f, PixPerMMY = 10.0f;
-  float StepGrid = 1.25f;
+  float StepGrid = FineStepGrid;
   uint16_t x2work = 0, y2work = 0;
   bool VisualF = true, VisualS = true;
   bool DetFill = false;
