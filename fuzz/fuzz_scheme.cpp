@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Load(), "a saved scheme does not load");
   const BoardState& a = first;
   const int n = PinCount(), m = LineCount(), k = DetCount();
-  Check(a.pin[n].p == 0 && a.lines[m].p == 0 && a.det[k].pin[0] == NoPin,
+  Check(a.pin[n].p == kPadEnd && a.lines[m].p == kTrackEnd && a.det[k].pin[0] == NoPin,
         "a list changed its length through a save");
   for (int j = 0; j < n; ++j)
     Check(a.pin[j].p == bd.pin[j].p && SameBits(a.pin[j].x, bd.pin[j].x) &&

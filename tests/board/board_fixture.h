@@ -14,36 +14,13 @@
 #include <vector>
 
 #include "board/board.h"
+#include "tests/common/scheme_build.h"
 
-struct P {
-  float x, y;
-  uint8_t p;
-};
-struct L {
-  uint16_t p1, p2;
-  uint8_t p;
-};
-
-inline void MakePins(std::initializer_list<P> ps) {
-  bd.pin[0].p = 0;
-  for (const P& p : ps) ASSERT_TRUE(AddPin(TOncePin{p.x, p.y, p.p}));
-}
-inline void MakeLines(std::initializer_list<L> ls) {
-  bd.lines[0].p = 0;
-  for (const L& l : ls) ASSERT_TRUE(AddLine(TOnceLines{l.p1, l.p2, l.p}));
-}
-// Appends a detail listing `pins`; entries behind the terminator keep `fill`.
-inline void AddDet(std::initializer_list<uint16_t> pins, const std::string& rem = "",
-                   uint16_t fill = NoPin) {
-  const int k = DetCount();
-  TOnceDet& d = bd.det[k];
-  for (int j = 0; j <= MaxPinD; ++j) d.pin[j] = fill;
-  int j = 0;
-  for (uint16_t p : pins) d.pin[j++] = p;
-  d.pin[j] = NoPin;
-  d.rem = TStr::of(rem);
-  bd.det[k + 1].pin[0] = NoPin;
-}
+using kit::AddDetail;
+using kit::OddCode;
+using kit::OddKind;
+using kit::SetPads;
+using kit::SetTracks;
 
 inline std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,27 +6,29 @@ namespace {
 using Edit = BoardTest;
 
 struct SearchCase {
-  uint8_t kind;
+  PadKind kind;
   bool f, s;
   bool caught;
 };
 
 TEST_F(Edit, FindNearPinHonoursTheShownSides) {
   const SearchCase cases[] = {
-      {1, true, false, true},  {3, false, true, true},  {5, false, false, false},
-      {2, true, false, true},  {2, false, true, false}, {7, false, true, false},
-      {4, false, true, true},  {4, true, false, false}, {8, true, false, false},
-      {8, true, true, true},   {6, true, true, true},
+      {kPadRound, true, false, true},       {kPadSquare, false, true, true},
+      {kPadRoundLarge, false, false, false}, {kPadPoint0, true, false, true},
+      {kPadPoint0, false, true, false},     {kPadFill0, false, true, false},
+      {kPadPoint1, false, true, true},      {kPadPoint1, true, false, false},
+      {kPadFill1, true, false, false},      {kPadFill1, true, true, true},
+      {kPadSquareLarge, true, true, true},
   };
   for (const SearchCase& c : cases) {
-    MakePins({{10, 10, c.kind}});
+    SetPads({{10, 10, c.kind}});
     EXPECT_EQ(FindNearPin(10, 10, c.f, c.s) == 0, c.caught)
         << "kind " << int(c.kind) << " sides " << c.f << c.s;
   }
 }
 
 TEST_F(Edit, FindNearPinTakesTheFirstPadWithinTheRadius) {
-  MakePins({{1.25f, 0, 1}, {10, 10, 1}, {10.6f, 10, 1}, {10.65f, 10, 1}});
+  SetPads({{1.25f, 0, kPadRound}, {10, 10, kPadRound}, {10.6f, 10, kPadRound}, {10.65f, 10, kPadRound}});
   EXPECT_EQ(FindNearPin(10.65f, 10, true, true), 1);  // pads 2 and 3 are nearer, pad 1 comes first
   EXPECT_EQ(FindNearPin(10.75f, 10, true, true), 2);  // 0.75 mm from pad 1: outside
   // A pad off the 2.5 mm grid is 1.25 mm from every grid point.
@@ -36,8 +38,8 @@ TEST_F(Edit, FindNearPinTakesTheFirstPadWithinTheRadius) {
 }
 
 TEST_F(Edit, SelectionKeepsTheOtherStateBits) {
-  MakePins({{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}});
-  AddDet({1, 3});
+  SetPads({{0, 0, kPadRound}, {1, 0, kPadRound}, {2, 0, kPadRound}, {3, 0, kPadRound}});
+  AddDetail({1, 3});
   bd.PinSt[0] = 0x81;
   bd.PinSt[1] = 0x40;
   SelectGroupFromDet(0);
@@ -55,8 +57,8 @@ TEST_F(Edit, SelectionKeepsTheOtherStateBits) {
 }
 
 TEST_F(Edit, NewDetailListsTheSelectedPadsInPadOrder) {
-  MakePins({{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 1}});
-  AddDet({2}, "C1");
+  SetPads({{0, 0, kPadRound}, {1, 0, kPadRound}, {2, 0, kPadRound}, {3, 0, kPadRound}, {4, 0, kPadRound}, {5, 0, kPadRound}, {6, 0, kPadRound}, {7, 0, kPadRound}});
+  AddDetail({2}, "C1");
   EXPECT_FALSE(MakeDetFromSelection());  // nothing selected
   EXPECT_EQ(DetCount(), 1);
   for (uint16_t n : {7, 2, 5}) SetGroupFlag(n, true);
@@ -72,15 +74,15 @@ TEST_F(Edit, NewDetailListsTheSelectedPadsInPadOrder) {
 }
 
 TEST_F(Edit, CreateLineAddsChainsAndCyclesTheCode) {
-  MakePins({{0, 0, 1}, {5, 0, 3}, {10, 0, 4}, {15, 0, 2}});
+  SetPads({{0, 0, kPadRound}, {5, 0, kPadSquare}, {10, 0, kPadPoint1}, {15, 0, kPadPoint0}});
   bd.SelectPin = 0;
   bd.NearPin = 1;
   CreateLine();
   ASSERT_EQ(LineCount(), 1);
-  EXPECT_EQ(bd.lines[0].p, 2);
+  EXPECT_EQ(bd.lines[0].p, kTrackSide0);
   EXPECT_EQ(bd.SelectPin, 1);
   bd.NearPin = 0;  // the same two pads, the other way round
-  for (uint8_t want : {4, 8, 2, 4}) {
+  for (uint8_t want : {kTrackSide1, kTrackNeutral, kTrackSide0, kTrackSide1}) {
     CreateLine();
     EXPECT_EQ(bd.lines[0].p, want);
   }
@@ -93,16 +95,16 @@ TEST_F(Edit, CreateLineAddsChainsAndCyclesTheCode) {
   ASSERT_EQ(LineCount(), 3);
   EXPECT_EQ(bd.lines[1].p1, 1);
   EXPECT_EQ(bd.lines[1].p2, 2);
-  EXPECT_EQ(bd.lines[1].p, 4);
+  EXPECT_EQ(bd.lines[1].p, kTrackSide1);
   EXPECT_EQ(bd.lines[2].p1, 2);
   EXPECT_EQ(bd.lines[2].p2, 3);
-  EXPECT_EQ(bd.lines[2].p, 4);
+  EXPECT_EQ(bd.lines[2].p, kTrackSide1);
   EXPECT_EQ(bd.SelectPin, 3);
 }
 
 TEST_F(Edit, OperationsOnASelectedSlotWithoutPadDoNothing) {
-  MakePins({{0, 0, 1}, {5, 0, 1}});
-  MakeLines({{0, 1, 2}});
+  SetPads({{0, 0, kPadRound}, {5, 0, kPadRound}});
+  SetTracks({{0, 1, kTrackSide0}});
   bd.SelectPin = 2;  // the sentinel slot
   bd.NearPin = 1;
   CreateLine();
@@ -111,31 +113,33 @@ TEST_F(Edit, OperationsOnASelectedSlotWithoutPadDoNothing) {
   SetPinKind(0, 0);
   MovePin(2, 7, 7);
   EXPECT_EQ(LineCount(), 1);
-  EXPECT_EQ(bd.lines[1].p, 0);
-  EXPECT_EQ(bd.pin[2].p, 0);
-  EXPECT_EQ(bd.pin[0].p, 1);
+  EXPECT_EQ(bd.lines[1].p, kTrackEnd);
+  EXPECT_EQ(bd.pin[2].p, kPadEnd);
+  EXPECT_EQ(bd.pin[0].p, kPadRound);
   EXPECT_EQ(PinCount(), 2);
   EXPECT_EQ(bd.SelectPin, 2);
 }
 
 struct PinCase {
-  int selKind;  // 0: the selected index names no pad
+  PadKind selKind;  // kPadEnd: the selected index names no pad
   bool f, s;
-  int newKind;  // 0: nothing added
+  PadKind newKind;  // kPadEnd: nothing added
 };
 
 TEST_F(Edit, CreatePinCopiesTheSelectedKindOntoAShownSide) {
   const PinCase cases[] = {
-      {0, true, true, 1},  {3, false, true, 3}, {2, false, true, 4}, {7, false, true, 8},
-      {8, true, false, 7}, {4, true, false, 2}, {4, true, true, 4},  {2, false, false, 0},
+      {kPadEnd, true, true, kPadRound},      {kPadSquare, false, true, kPadSquare},
+      {kPadPoint0, false, true, kPadPoint1}, {kPadFill0, false, true, kPadFill1},
+      {kPadFill1, true, false, kPadFill0},   {kPadPoint1, true, false, kPadPoint0},
+      {kPadPoint1, true, true, kPadPoint1},  {kPadPoint0, false, false, kPadEnd},
   };
   for (const PinCase& c : cases) {
-    bd.pin[0].p = 0;
-    if (c.selKind != 0) MakePins({{0, 0, static_cast<uint8_t>(c.selKind)}});
+    bd.pin[0].p = kPadEnd;
+    if (c.selKind != kPadEnd) SetPads({{0, 0, c.selKind}});
     bd.SelectPin = 0;
     const int before = PinCount();
     CreatePin(2.5f, 3.75f, c.f, c.s);
-    if (c.newKind == 0) {
+    if (c.newKind == kPadEnd) {
       EXPECT_EQ(PinCount(), before);
       continue;
     }
@@ -150,7 +154,7 @@ TEST_F(Edit, CreatePinCopiesTheSelectedKindOntoAShownSide) {
 }
 
 TEST_F(Edit, MoveSelectionSnapsEachPadHalfToEven) {
-  MakePins({{1.25f, 1.25f, 1}, {0.3f, 3.75f, 1}, {1.25f, 0, 1}});
+  SetPads({{1.25f, 1.25f, kPadRound}, {0.3f, 3.75f, kPadRound}, {1.25f, 0, kPadRound}});
   SetGroupFlag(0, true);
   SetGroupFlag(1, true);
   MoveSelection(2.5, 0, 2.5f);
@@ -165,7 +169,7 @@ TEST_F(Edit, MoveSelectionSnapsEachPadHalfToEven) {
 }
 
 TEST_F(Edit, MirrorAboutTheBoxCentre) {
-  MakePins({{0, 1, 1}, {2.5f, 2, 2}, {10, 3, 4}, {20, 4, 1}});
+  SetPads({{0, 1, kPadRound}, {2.5f, 2, kPadPoint0}, {10, 3, kPadPoint1}, {20, 4, kPadRound}});
   for (uint16_t n : {0, 1, 2}) SetGroupFlag(n, true);
   Mirror(false);
   EXPECT_EQ(bd.pin[0].x, 10.0f);
@@ -173,7 +177,7 @@ TEST_F(Edit, MirrorAboutTheBoxCentre) {
   EXPECT_EQ(bd.pin[2].x, 0.0f);
   EXPECT_EQ(bd.pin[3].x, 20.0f);
   EXPECT_EQ(bd.pin[1].y, 2.0f);
-  EXPECT_EQ(bd.pin[1].p, 2);
+  EXPECT_EQ(bd.pin[1].p, kPadPoint0);
   Mirror(true);  // box 0..20 of all pads
   EXPECT_EQ(bd.pin[0].x, 10.0f);
   EXPECT_EQ(bd.pin[1].x, 12.5f);
@@ -184,7 +188,7 @@ TEST_F(Edit, MirrorAboutTheBoxCentre) {
 }
 
 TEST_F(Edit, RotateTurnsTheSelectionAboutItsBoxCorner) {
-  MakePins({{0, 0, 1}, {10, 0, 1}, {10, 5, 1}, {50, 50, 1}});
+  SetPads({{0, 0, kPadRound}, {10, 0, kPadRound}, {10, 5, kPadRound}, {50, 50, kPadRound}});
   for (uint16_t n : {0, 1, 2}) SetGroupFlag(n, true);
   Rotate();
   const float want[3][2] = {{0, 10}, {0, 0}, {5, 0}};
@@ -194,7 +198,7 @@ TEST_F(Edit, RotateTurnsTheSelectionAboutItsBoxCorner) {
   }
   EXPECT_EQ(bd.pin[3].x, 50.0f);
   // A quarter turn of the result keeps the corner; two turns are a half turn of the original.
-  MakePins({{0, 0, 1}, {10, 0, 1}, {10, 5, 1}});
+  SetPads({{0, 0, kPadRound}, {10, 0, kPadRound}, {10, 5, kPadRound}});
   for (uint16_t n : {0, 1, 2}) SetGroupFlag(n, true);
   Rotate();
   Rotate();
@@ -204,7 +208,7 @@ TEST_F(Edit, RotateTurnsTheSelectionAboutItsBoxCorner) {
     EXPECT_EQ(bd.pin[i].y, half[i][1]) << i;
   }
   // Pads on one vertical line have a box without width: they stay, as Mirror leaves them.
-  MakePins({{5, 0, 1}, {5, 10, 1}});
+  SetPads({{5, 0, kPadRound}, {5, 10, kPadRound}});
   SetGroupFlag(0, true);
   SetGroupFlag(1, true);
   Rotate();
@@ -213,13 +217,13 @@ TEST_F(Edit, RotateTurnsTheSelectionAboutItsBoxCorner) {
 }
 
 TEST_F(Edit, DelLinesBetweenRemovesBothDirectionsOnly) {
-  MakePins({{0, 0, 1}, {5, 0, 1}, {10, 0, 1}});
-  MakeLines({{0, 1, 2}, {1, 2, 2}, {1, 0, 4}, {0, 2, 8}});
+  SetPads({{0, 0, kPadRound}, {5, 0, kPadRound}, {10, 0, kPadRound}});
+  SetTracks({{0, 1, kTrackSide0}, {1, 2, kTrackSide0}, {1, 0, kTrackSide1}, {0, 2, kTrackNeutral}});
   DelLinesBetween(0, 1);
   ASSERT_EQ(LineCount(), 2);
   EXPECT_EQ(bd.lines[0].p1, 1);
   EXPECT_EQ(bd.lines[0].p2, 2);
-  EXPECT_EQ(bd.lines[1].p, 8);
+  EXPECT_EQ(bd.lines[1].p, kTrackNeutral);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(Example, DemoSchemeLoadsAndSavesBackByteForByte) {
   for (int i = 0; i < LineCount(); ++i) {
     const TOnceLines& l = bd.lines[i];
     codes.insert(l.p);
-    conflict |= l.p == 4 && (bd.pin[l.p1].p == 2 || bd.pin[l.p2].p == 2);
+    conflict |= l.p == kTrackSide1 && (bd.pin[l.p1].p == kPadPoint0 || bd.pin[l.p2].p == kPadPoint0);
   }
   EXPECT_EQ(codes, (std::set<int>{2, 4, 8}));
   EXPECT_TRUE(conflict);

@@ -27,14 +27,14 @@ std::string Hex(const std::string& s) {
 }
 
 TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
-  MakePins({{1.0f, -2.5f, 1},
-            {-0.0f, 1e-40f, 9},  // a kind the editor never makes is kept
-            {std::numeric_limits<float>::max(), -std::numeric_limits<float>::min(), 7},
-            {FromBits(0x3F800001), FromBits(0x80000001), 4}});
+  SetPads({{1.0f, -2.5f, kPadRound},
+            {-0.0f, 1e-40f, OddKind(9)},  // a kind the editor never makes is kept
+            {std::numeric_limits<float>::max(), -std::numeric_limits<float>::min(), kPadFill0},
+            {FromBits(0x3F800001), FromBits(0x80000001), kPadPoint1}});
   bd.pin[4].x = 123.5f;  // the sentinel's other fields go out as they are
-  MakeLines({{1, 3, 2}, {2, 2, 8}, {0, 3, 3}});
-  AddDet({0, 1, 2}, Cp866("Резистор R1 10 кОм"), 0x1234);
-  AddDet({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+  SetTracks({{1, 3, kTrackSide0}, {2, 2, kTrackNeutral}, {0, 3, OddCode(3)}});
+  AddDetail({0, 1, 2}, Cp866("Резистор R1 10 кОм"), 0x1234);
+  AddDetail({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
           0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
          std::string(42, '\xAE'));
   bd.det[0].rem.ch[30] = 0x55;  // behind the comment's length
@@ -69,8 +69,8 @@ TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
 }
 
 TEST_F(Files, NoFilesGiveAnEmptyBoardAndSaveWritesTheSentinels) {
-  bd.pin[0].p = 3;
-  bd.lines[0].p = 2;
+  bd.pin[0].p = kPadSquare;
+  bd.lines[0].p = kTrackSide0;
   bd.det[0].pin[0] = 0;
   float tx = 0, ty = 0;
   LoadAll(tx, ty);
@@ -133,8 +133,8 @@ TEST_F(Files, RecordsBehindTheSentinelsAreIgnored) {
 }
 
 TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
-  bd.pin[0].p = 0;
-  for (int i = 0; i < 25; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
+  bd.pin[0].p = kPadEnd;
+  for (int i = 0; i < 25; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
   WriteSchemeFiles();
   std::vector<uint16_t> twenty;
   for (uint16_t i = 0; i < 20; ++i) twenty.push_back(i);
@@ -239,9 +239,9 @@ TEST_F(Files, DamagedFilesAreRejectedAndLeftAsTheyAre) {
 // A read that fails ends the load with the read's code (the detail file: a failed read of the
 // current layout), whatever code it is and however much of the file came before.
 TEST_F(Files, AFailingReadEndsTheLoadWithItsCode) {
-  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
-  MakeLines({{0, 1, 2}});
-  AddDet({0, 1}, "C1");
+  SetPads({{10, 10, kPadRound}, {12.5f, 10, kPadPoint0}});
+  SetTracks({{0, 1, kTrackSide0}});
+  AddDetail({0, 1}, "C1");
   WriteSchemeFiles();
   for (const int code : {rtDiskRead, rtAccessDenied}) {
     FileFaultAt(FileOp::Read, 1, code);
@@ -264,14 +264,14 @@ TEST_F(Files, AFailingReadEndsTheLoadWithItsCode) {
 }
 
 TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
-  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
-  MakeLines({{0, 1, 2}});
-  AddDet({0, 1}, "C1");
+  SetPads({{10, 10, kPadRound}, {12.5f, 10, kPadPoint0}});
+  SetTracks({{0, 1, kTrackSide0}});
+  AddDetail({0, 1}, "C1");
   WriteSchemeFiles();
   const std::string pin = Slurp("t.pin"), lin = Slurp("t.lin"), det = Slurp("t.det");
-  ASSERT_TRUE(AddPin(TOncePin{15, 10, 4}));
-  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
-  AddDet({2}, "C2");
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, kPadPoint1}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, kTrackSide1}));
+  AddDetail({2}, "C2");
   struct {
     FileOp op;
     int k, code;

@@ -16,20 +16,20 @@ std::vector<int> DetPins(int d) {
   return v;
 }
 void TenPads() {
-  bd.pin[0].p = 0;
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
+  bd.pin[0].p = kPadEnd;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
 }
 
 TEST_F(Model, DelPinRemovesItsTracksAndRenumbersTheRest) {
   TenPads();
-  MakeLines({{1, 3, 2}, {3, 5, 4}, {5, 8, 2}, {2, 9, 8}});
-  AddDet({0, 4, 9});
-  AddDet({2});
+  SetTracks({{1, 3, kTrackSide0}, {3, 5, kTrackSide1}, {5, 8, kTrackSide0}, {2, 9, kTrackNeutral}});
+  AddDetail({0, 4, 9});
+  AddDetail({2});
   bd.PinSt[4] = 1;
   DelPin(3);
   EXPECT_EQ(Tracks(), (std::vector<std::pair<int, int>>{{4, 7}, {2, 8}}));
-  EXPECT_EQ(bd.lines[0].p, 2);
-  EXPECT_EQ(bd.lines[1].p, 8);
+  EXPECT_EQ(bd.lines[0].p, kTrackSide0);
+  EXPECT_EQ(bd.lines[1].p, kTrackNeutral);
   EXPECT_EQ(DetPins(0), (std::vector<int>{0, 3, 8}));
   EXPECT_EQ(DetPins(1), (std::vector<int>{2}));
   EXPECT_EQ(PinCount(), 9);
@@ -40,8 +40,8 @@ TEST_F(Model, DelPinRemovesItsTracksAndRenumbersTheRest) {
 
 TEST_F(Model, DelPinOfADetailPadChangesNoByte) {
   TenPads();
-  MakeLines({{1, 3, 2}, {3, 5, 4}});
-  AddDet({5, 3}, "R1");
+  SetTracks({{1, 3, kTrackSide0}, {3, 5, kTrackSide1}});
+  AddDetail({5, 3}, "R1");
   bd.PinSt[3] = 1;
   const BoardState before = bd;
   DelPin(3);
@@ -53,14 +53,14 @@ TEST_F(Model, DelPinOfADetailPadChangesNoByte) {
 
 TEST_F(Model, RemovingTheLastRecordMovesTheSentinel) {
   TenPads();
-  MakeLines({{0, 1, 2}, {1, 2, 4}});
-  AddDet({0});
-  AddDet({1, 2});
+  SetTracks({{0, 1, kTrackSide0}, {1, 2, kTrackSide1}});
+  AddDetail({0});
+  AddDetail({1, 2});
   bd.PinSt[1] = 1;
   DelLine(1);
   DelDet(1);
   EXPECT_EQ(LineCount(), 1);
-  EXPECT_EQ(bd.lines[1].p, 0);
+  EXPECT_EQ(bd.lines[1].p, kTrackEnd);
   EXPECT_EQ(DetCount(), 1);
   EXPECT_EQ(bd.det[1].pin[0], NoPin);
   EXPECT_EQ(PinCount(), 10);
@@ -70,16 +70,16 @@ TEST_F(Model, RemovingTheLastRecordMovesTheSentinel) {
 }
 
 TEST_F(Model, AddPinJoinsUnselectedAndKeepsTheSentinel) {
-  MakePins({{1, 1, 1}, {2, 2, 1}});
+  SetPads({{1, 1, kPadRound}, {2, 2, kPadRound}});
   bd.PinSt[2] = 0xFF;  // a stale flag in the slot the new pad takes
-  bd.pin[3] = TOncePin{9, 9, 5};
-  ASSERT_TRUE(AddPin(TOncePin{3, 3, 4}));
+  bd.pin[3] = TOncePin{9, 9, kPadRoundLarge};
+  ASSERT_TRUE(AddPin(TOncePin{3, 3, kPadPoint1}));
   EXPECT_EQ(bd.PinSt[2], 0);
-  EXPECT_EQ(bd.pin[3].p, 0);
+  EXPECT_EQ(bd.pin[3].p, kPadEnd);
   EXPECT_EQ(bd.pin[3].x, 9.0f);  // only the marker of the new sentinel is written
-  EXPECT_FALSE(AddPin(TOncePin{4, 4, 0}));
-  EXPECT_TRUE(AddLine(TOnceLines{1, 1, 2}));  // a track from a pad to itself is the caller's call
-  EXPECT_TRUE(AddLine(TOnceLines{1, 1, 2}));
+  EXPECT_FALSE(AddPin(TOncePin{4, 4, kPadEnd}));
+  EXPECT_TRUE(AddLine(TOnceLines{1, 1, kTrackSide0}));  // a track from a pad to itself is the caller's call
+  EXPECT_TRUE(AddLine(TOnceLines{1, 1, kTrackSide0}));
   EXPECT_EQ(LineCount(), 2);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Model, MaxMinSearch) {
   EXPECT_EQ(y1, 1.0E10f);
   EXPECT_EQ(x2, -1.0E10f);
   EXPECT_EQ(y2, -1.0E10f);
-  MakePins({{5, 7, 1}, {-2, 3, 2}, {8, -4, 4}});
+  SetPads({{5, 7, kPadRound}, {-2, 3, kPadPoint0}, {8, -4, kPadPoint1}});
   MaxMinSearch(x1, y1, x2, y2, false);  // nothing selected
   EXPECT_EQ(x1, 1.0E10f);
   EXPECT_EQ(x2, -1.0E10f);
@@ -108,18 +108,18 @@ TEST_F(Model, MaxMinSearch) {
 }
 
 TEST_F(Model, AdditionsAreRefusedAtTheLimits) {
-  bd.pin[0].p = 0;
-  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, 1}));
-  bd.lines[0].p = 0;
-  for (int i = 0; i < MaxLines; ++i) ASSERT_TRUE(AddLine(TOnceLines{0, 1, 2}));
-  for (int i = 0; i < MaxDet; ++i) AddDet({static_cast<uint16_t>(i)});
+  bd.pin[0].p = kPadEnd;
+  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
+  bd.lines[0].p = kTrackEnd;
+  for (int i = 0; i < MaxLines; ++i) ASSERT_TRUE(AddLine(TOnceLines{0, 1, kTrackSide0}));
+  for (int i = 0; i < MaxDet; ++i) AddDetail({static_cast<uint16_t>(i)});
   const BoardState full = bd;
   auto unchanged = [&] {
     return SameSlots(full.pin, bd.pin) && SameSlots(full.lines, bd.lines) &&
            SameSlots(full.det, bd.det) && full.SelectPin == bd.SelectPin;
   };
-  EXPECT_FALSE(AddPin(TOncePin{1, 1, 1}));
-  EXPECT_FALSE(AddLine(TOnceLines{0, 2, 2}));
+  EXPECT_FALSE(AddPin(TOncePin{1, 1, kPadRound}));
+  EXPECT_FALSE(AddLine(TOnceLines{0, 2, kTrackSide0}));
   CreatePin(5, 5, true, true);
   bd.SelectPin = 0;
   bd.NearPin = 7;
@@ -184,9 +184,9 @@ TEST(SchemeRevision, AdvancesOnEveryChangeOfTheSchemeOnly) {
     SCOPED_TRACE(op.what);
     bd = BoardState{};
     EmptyModel();
-    MakePins({{1, 1, kPadRound}, {2, 1, kPadRound}, {2, 3, kPadPoint0}, {9, 9, kPadRound}});
-    MakeLines({{0, 1, kTrackSide0}, {1, 2, kTrackSide0}});
-    AddDet({0, 1}, "R1");
+    SetPads({{1, 1, kPadRound}, {2, 1, kPadRound}, {2, 3, kPadPoint0}, {9, 9, kPadRound}});
+    SetTracks({{0, 1, kTrackSide0}, {1, 2, kTrackSide0}});
+    AddDetail({0, 1}, "R1");
     const Scheme before = CurrentScheme();
     const uint64_t r = SchemeRevision();
     op.run();
@@ -200,9 +200,9 @@ TEST(SchemeRevision, AdvancesOnEveryChangeOfTheSchemeOnly) {
 TEST(SchemeRevision, RestoreBringsBackTheSchemeAsItWas) {
   bd = BoardState{};
   EmptyModel();
-  MakePins({{1, 1, kPadRound}, {2, 1, kPadSquare}});
-  MakeLines({{0, 1, kTrackSide1}});
-  AddDet({0, 1}, "U1");
+  SetPads({{1, 1, kPadRound}, {2, 1, kPadSquare}});
+  SetTracks({{0, 1, kTrackSide1}});
+  AddDetail({0, 1}, "U1");
   const Scheme saved = CurrentScheme();
   SetGroupFlag(1, true);
   DelLine(0);

@@ -175,7 +175,7 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       ASSERT_TRUE(AddLine(TOnceLines{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1),
                                      static_cast<uint8_t>(2 << (i % 3))}));
     for (int k = 0; k < dets; ++k)
-      AddDet({static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1)}, rem);
+      AddDetail({static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1)}, rem);
   };
   scheme(1190, 0, 990, 195, "old");
   WriteSchemeFiles();

@@ -18,11 +18,8 @@ using namespace shelltest;
 
 // Screen pixel of a board coordinate in the opening view of a scheme without pads: origin (0, 0),
 // 10 pixels a millimetre, the work rectangle starting at (40, 40).
-constexpr int Px(double mm) { return 40 + static_cast<int>(mm * 10); }
+constexpr int Px(double mm) { return x1work + static_cast<int>(mm * 10); }
 
-struct Pt {
-  int x, y;
-};
 inline Pt At(double xmm, double ymm) { return {Px(xmm), Px(ymm)}; }
 
 inline std::string Move(Pt p) {

@@ -23,12 +23,28 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "shell/shell.h"
+#include "view/view.h"
+#include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 
 extern char** environ;
 
 namespace shelltest {
 
 namespace fs = std::filesystem;
+
+// ---- The screen of the 1024 x 768 mode the tests run in -------------------------------------
+constexpr int kMaxX = 1023, kMaxY = 767;     // the last column and row
+constexpr int kWorkX2 = 873, kWorkY2 = 617;  // the work rectangle's far corner
+struct Pt {
+  int x, y;
+};
+inline ScreenBox Box(Area a) { return AreaBox(a, kMaxX, kMaxY, kWorkX2, kWorkY2); }
+inline Pt Centre(const ScreenBox& b) { return {(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2}; }
+// The middle of an area: the 17 x 17 cursor box there touches no other area.
+inline Pt Centre(Area a) { return Centre(Box(a)); }
+inline Pt DetButton(int slot) { return Centre(DetButtonBox(slot, kMaxX)); }
 
 // ---- Colours ---------------------------------------------------------------------------------
 struct Rgb {
@@ -184,18 +200,9 @@ inline int LabelWidth(const std::string& t) {
 }
 
 // ---- Scheme files ------------------------------------------------------------------------------
-struct Pad {
-  float x, y;
-  uint8_t p;
-};
-struct Track {
-  uint16_t p1, p2;
-  uint8_t p;
-};
-struct Detail {
-  std::vector<uint16_t> pins;
-  std::string rem;  // code page 866
-};
+using kit::Detail;
+using kit::Pad;
+using kit::Track;
 
 template <class T>
 void Put(std::string& out, T v) {
@@ -219,13 +226,13 @@ inline void WriteScheme(const fs::path& base, const std::vector<Pad>& pads,
   for (const Pad& p : pads) {
     Put(pin, p.x);
     Put(pin, p.y);
-    Put(pin, p.p);
+    Put(pin, static_cast<uint8_t>(p.kind));
   }
   pin.append(9, '\0');
   for (const Track& t : tracks) {
-    Put(lin, t.p1);
-    Put(lin, t.p2);
-    Put(lin, t.p);
+    Put(lin, t.a);
+    Put(lin, t.b);
+    Put(lin, static_cast<uint8_t>(t.code));
   }
   lin.append(5, '\0');
   auto rec = [&](const std::vector<uint16_t>& pins, const std::string& rem) {
@@ -245,10 +252,8 @@ inline void WriteScheme(const fs::path& base, const std::vector<Pad>& pads,
 
 // ---- Scratch directories and child processes -----------------------------------------------------
 inline fs::path ScratchDir(const std::string& tag) {
-  const fs::path d = fs::temp_directory_path() /
-                     ("kelmo-" + tag + "-" + std::to_string(getpid()) + "-" +
-                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(d);
+  const fs::path d = kit::MakeScratchDir(tag);
+  if (d.empty()) Halt(rtPathNotFound);
   return d;
 }
 

@@ -14,7 +14,7 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kX2 = 873, kY2 = 617;  // the work rectangle's far corner in the 1024 x 768 mode
+constexpr int kX2 = kWorkX2, kY2 = kWorkY2;
 
 struct Demo {
   std::vector<Pad> pads;
@@ -35,7 +35,7 @@ Demo ReadDemo() {
     Pad p;
     std::memcpy(&p.x, &pin[o], 4);
     std::memcpy(&p.y, &pin[o + 4], 4);
-    p.p = static_cast<uint8_t>(pin[o + 8]);
+    p.kind = static_cast<PadKind>(pin[o + 8]);
     d.pads.push_back(p);
     minX = std::min(minX, p.x);
     minY = std::min(minY, p.y);
@@ -46,7 +46,7 @@ Demo ReadDemo() {
   for (size_t o = 0; o + 125 <= det.size(); o += 125) {
     uint16_t first;
     std::memcpy(&first, &det[o], 2);
-    if (first == 0xFFFF) break;
+    if (first == NoPin) break;
     if (d.details == 0) d.firstRem.assign(&det[o + 83], static_cast<uint8_t>(det[o + 82]));
     ++d.details;
   }
@@ -71,6 +71,8 @@ std::string Move(int x, int y) {
 std::string Click(int x, int y, const char* b = "left") {
   return Move(x, y) + "click " + b + " 100\nwait 300\n";
 }
+std::string Move(Pt p) { return Move(p.x, p.y); }
+std::string Click(Pt p, const char* b = "left") { return Click(p.x, p.y, b); }
 std::string ShotCmd(const char* name) { return std::string("shot ") + name + "\n"; }
 
 int CountIn(const Image& img, int index) { return img.count(41, 41, kX2 - 1, kY2 - 1, index); }
@@ -126,24 +128,24 @@ TEST_F(E2eHeadless, DemoSessionShowsTheLayoutAndRunsTheViewCommands) {
   const std::string script =
       "wait 500\n" + ShotCmd("start.png") +
       Move(padPx, padPy) + "key p\nwait 300\n" +                // a new pad
-      Move(920, 296) + "wait 300\n" + ShotCmd("hover.png") +     // over the button of detail 0
+      Move(DetButton(0)) + "wait 300\n" + ShotCmd("hover.png") +  // over the button of detail 0
       Move(500, 300) + "wait 300\n" + ShotCmd("left.png") +      // hover stays; read-out shows
       // Scroll right twice; a click on a scroll bar lasts one cycle or more, so a step or more.
-      Click(890, 300) + ShotCmd("scroll1.png") +
-      Click(890, 300) + ShotCmd("scroll2.png") +
-      Click(950, 145) + ShotCmd("zoom.png") +                    // zoom in, then out
-      Click(950, 145, "right") + ShotCmd("unzoom.png") +
-      Click(950, 205) + ShotCmd("grid25.png") +                  // grid 2.5, then 1.25
-      Click(950, 235) +
-      Click(140, 680, "right") + ShotCmd("noside0.png") +        // hide side 0, show it again
-      Click(140, 680, "right") +
-      Click(170, 706, "right") + ShotCmd("noside1.png") +        // hide side 1, show it again
-      Click(170, 706, "right") +
-      Click(950, 175) + ShotCmd("fill.png") +                    // detail filling on, off
-      Click(950, 175) +
-      Click(950, 645) + ShotCmd("page.png") +                    // detail list forward, back
-      Click(950, 268) + Click(950, 268) + ShotCmd("unpage.png") +
-      Click(950, 85) +                                        // Save
+      Click(Centre(kAreaScrollRight)) + ShotCmd("scroll1.png") +
+      Click(Centre(kAreaScrollRight)) + ShotCmd("scroll2.png") +
+      Click(Centre(kAreaZoom)) + ShotCmd("zoom.png") +                    // zoom in, then out
+      Click(Centre(kAreaZoom), "right") + ShotCmd("unzoom.png") +
+      Click(Centre(kAreaGridCoarse)) + ShotCmd("grid25.png") +                  // grid 2.5, then 1.25
+      Click(Centre(kAreaGridFine)) +
+      Click(Centre(kAreaSide0), "right") + ShotCmd("noside0.png") +        // hide side 0, show it again
+      Click(Centre(kAreaSide0), "right") +
+      Click(Centre(kAreaSide1), "right") + ShotCmd("noside1.png") +        // hide side 1, show it again
+      Click(Centre(kAreaSide1), "right") +
+      Click(Centre(kAreaDetFill)) + ShotCmd("fill.png") +                    // detail filling on, off
+      Click(Centre(kAreaDetFill)) +
+      Click(Centre(kAreaDetListForward)) + ShotCmd("page.png") +                    // detail list forward, back
+      Click(Centre(kAreaDetListBack)) + Click(Centre(kAreaDetListBack)) + ShotCmd("unpage.png") +
+      Click(Centre(kAreaSave)) +                              // Save
       "key Esc\nwait 500\n" + ShotCmd("late.png");
   const RunResult r = RunScript(dir, {"demo"}, script);
   ASSERT_FALSE(r.timedOut);
@@ -244,7 +246,7 @@ TEST_F(E2eHeadless, SaveKeyOnANewSchemeThenExitButton) {
   // A scheme without files opens empty; "s" writes the three files holding only their end
   // records; a click on Exit ends with code 0.
   const std::string script = "wait 300\n" + ShotCmd("empty.png") + Move(400, 300) + "key s\nwait 300\n" +
-                             Click(950, 55) + "wait 500\n" + ShotCmd("late.png");
+                             Click(Centre(kAreaExit)) + "wait 500\n" + ShotCmd("late.png");
   const RunResult r = RunScript(dir, {"fresh"}, script);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(fs::exists(dir / "late.png")) << "the program went on after Exit";

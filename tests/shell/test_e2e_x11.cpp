@@ -58,13 +58,14 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   auto at = [&](int x, int y) {
     return "xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
   };
-  ASSERT_TRUE(Run(at(950, 145) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
+  const Pt zoomAt = Centre(kAreaZoom);
+  ASSERT_TRUE(Run(at(zoomAt.x, zoomAt.y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Image zoom = Screen("zoom.png", wx, wy);
   EXPECT_GT(zoom.count(290, 41, 290, 616, M / 3), 300);
   EXPECT_LT(zoom.count(302, 41, 302, 616, M / 3), 100);
   // The cursor follows the pointer: over the zoom button it is the resize icon (white diagonal).
-  EXPECT_TRUE(zoom.is(950 + 13, 145 + 13, M - 5));
+  EXPECT_TRUE(zoom.is(zoomAt.x + 13, zoomAt.y + 13, M - 5));
 
   // Esc ends the program with code 0.
   ASSERT_TRUE(Run("xdotool windowfocus " + id + " sleep 0.2 key Escape"));

@@ -16,11 +16,13 @@ namespace {
 // Pads 1..4 at (20, 20), (30, 20), (20, 30) (a side-0 point) and (30, 30); tracks 1-2, 2-1, 2-4;
 // detail 0 lists pads 1 and 2.
 constexpr Pt kP1{140, 140}, kP2{240, 140}, kP3{140, 240}, kP4{240, 240};
-constexpr Pt kDet0{920, 296}, kSide0{130, 680}, kOutside{950, 450}, kFree{190, 290};
+const Pt kDet0 = DetButton(0), kSide0 = Centre(kAreaSide0);
+constexpr Pt kOutside{950, 450};  // outside the work area
+constexpr Pt kFree{190, 290};     // a board point with no pad near it
 
 void SmallScheme() {
-  WriteScheme("t", {{10, 10, 1}, {20, 20, 1}, {30, 20, 1}, {20, 30, 2}, {30, 30, 1}},
-              {{1, 2, 2}, {2, 1, 4}, {2, 4, 2}}, {{{1, 2}, "A"}});
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 20, kPadRound}, {30, 20, kPadRound}, {20, 30, kPadPoint0}, {30, 30, kPadRound}},
+              {{1, 2, kTrackSide0}, {2, 1, kTrackSide1}, {2, 4, kTrackSide0}}, {{{1, 2}, "A"}});
 }
 
 std::vector<int> Selected() {

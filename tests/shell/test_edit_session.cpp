@@ -13,10 +13,13 @@ using namespace edittest;
 
 namespace {
 
-constexpr Pt kKind1{30, 680}, kKind3{30, 705}, kKind2{130, 680}, kKind4{150, 705},
-    kKind5{240, 705}, kKind6{230, 680}, kSide1{150, 705}, kMir{900, 15};
-constexpr Pt kDet0{920, 296}, kDet1{955, 296};  // buttons of details 0 and 1
+const Pt kKind1 = Centre(kAreaKindRound), kKind3 = Centre(kAreaKindSquare),
+         kKind2 = Centre(kAreaSide0), kKind4 = Centre(kAreaSide1),
+         kKind5 = Centre(kAreaKindRoundLarge), kKind6 = Centre(kAreaKindSquareLarge),
+         kSide1 = Centre(kAreaSide1), kMir = Centre(kAreaMirror);
+const Pt kDet0 = DetButton(0), kDet1 = DetButton(1);  // buttons of details 0 and 1
 constexpr Pt kEmpty{500, 400};                   // no pad near it, all session long
+constexpr Pt kOutside{950, 450};                 // outside the work area
 
 class EditSession : public ::testing::Test {
  protected:
@@ -75,7 +78,7 @@ TEST_F(EditSession, PadsTracksDetailsCommentsAndGroupsOnANewScheme) {
   // pressed: it stays where it was and is not deleted, but it is the selected pad, so the right
   // click on pad 3 (a side-1 point) makes the side-1 track 0-3 and selects pad 3.
   s += Key(At(12.5, 20), "Space") + Move(At(17.5, 12.5)) + "down left\nwait 150\n" +
-       Move({950, 450}) + "down right\nwait 150\nup right\nup left\nwait 250\n";
+       Move(kOutside) + "down right\nwait 150\nup right\nup left\nwait 250\n";
   s += Right(At(20, 22.5));
   // New pads repeat the selected kind 4; with side 1 hidden the side-1 point becomes a side-0 one.
   s += Key(At(30, 30), "p") + Right(kSide1) + Key(At(35, 30), "p") + Right(kSide1);
@@ -87,9 +90,9 @@ TEST_F(EditSession, PadsTracksDetailsCommentsAndGroupsOnANewScheme) {
   EXPECT_FALSE(fs::exists(dir / "late.png")) << "the program went on after Esc";
 
   ExpectScheme(dir / "board",
-               {{17.5f, 12.5f, 6}, {17.5f, 22.5f, 5}, {12.5f, 20, 7}, {20, 22.5f, 4},
-                {30, 30, 4}, {35, 30, 2}},
-               {{0, 1, 2}, {1, 2, 8}, {2, 2, 2}, {0, 3, 4}},
+               {{17.5f, 12.5f, kPadSquareLarge}, {17.5f, 22.5f, kPadRoundLarge}, {12.5f, 20, kPadFill0}, {20, 22.5f, kPadPoint1},
+                {30, 30, kPadPoint1}, {35, 30, kPadPoint0}},
+               {{0, 1, kTrackSide0}, {1, 2, kTrackNeutral}, {2, 2, kTrackSide0}, {0, 3, kTrackSide1}},
                {{{0, 1}, Cp866("Резистор R7")}});
 
   // The comment shows in the message strip while the cursor is over the detail's button.

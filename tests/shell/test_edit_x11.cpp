@@ -52,7 +52,7 @@ TEST_F(EditX11, TwoPadsJoinedByARightClickAreSaved) {
   const int code = WaitExit(kelmo, 20);
   kelmo = 0;
   EXPECT_EQ(code, 0) << ReadFile(dir / "stdout.txt");
-  ExpectScheme(dir / "pair", {{10, 10, 1}, {20, 10, 1}}, {{0, 1, 2}}, {});
+  ExpectScheme(dir / "pair", {{10, 10, kPadRound}, {20, 10, kPadRound}}, {{0, 1, kTrackSide0}}, {});
 }
 
 }  // namespace

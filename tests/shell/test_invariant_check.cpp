@@ -14,17 +14,17 @@ TEST_F(InvariantCheck, InvariantCheckFindsEachKindOfBrokenModel) {
   auto sound = [] {
     bd = BoardState{};
     EmptyModel();
-    MakePins({{1, 1, 1}, {2, 2, 4}, {3, 3, 2}});
-    MakeLines({{0, 1, 2}, {1, 2, 4}});
-    AddDet({0, 1, 2}, "U1");
+    SetPads({{1, 1, kPadRound}, {2, 2, kPadPoint1}, {3, 3, kPadPoint0}});
+    SetTracks({{0, 1, kTrackSide0}, {1, 2, kTrackSide1}});
+    AddDetail({0, 1, 2}, "U1");
   };
   sound();
   std::string why;
   EXPECT_TRUE(ModelInvariantsHold(&why)) << why;
   EXPECT_NO_THROW(CheckModelInvariants());
   // A full pad list and a detail of 40 pads are still sound.
-  bd.pin[0].p = 0;
-  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{0, 0, 1}));
+  bd.pin[0].p = kPadEnd;
+  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{0, 0, kPadRound}));
   for (int j = 0; j < MaxPinD; ++j) bd.det[0].pin[j] = static_cast<uint16_t>(j);
   bd.det[0].pin[MaxPinD] = NoPin;
   EXPECT_TRUE(ModelInvariantsHold(nullptr));
@@ -33,8 +33,8 @@ TEST_F(InvariantCheck, InvariantCheckFindsEachKindOfBrokenModel) {
     const char* what;
     void (*spoil)();
   } const broken[] = {
-      {"no pad end", [] { for (long i = 0; i <= MaxPin; ++i) bd.pin[i].p = 1; }},
-      {"no track end", [] { for (long i = 0; i <= MaxLines; ++i) bd.lines[i].p = 2; }},
+      {"no pad end", [] { for (long i = 0; i <= MaxPin; ++i) bd.pin[i].p = kPadRound; }},
+      {"no track end", [] { for (long i = 0; i <= MaxLines; ++i) bd.lines[i].p = kTrackSide0; }},
       {"no detail end", [] { for (long i = 0; i <= MaxDet; ++i) bd.det[i].pin[0] = 0; }},
       {"infinite x", [] { bd.pin[2].x = INFINITY; }},
       {"NaN y", [] { bd.pin[0].y = NAN; }},

@@ -30,14 +30,16 @@ constexpr int kMaxStep = 150;  // steps after which the scheme starts again from
 // Pad 0 at the origin fixes the opening view at (0, 0); the other base pads lie below the view,
 // so that the new pads of the steps have the view to themselves.
 void WriteBase(const fs::path& base) {
-  std::vector<Pad> pads{{0, 0, 1}};
+  constexpr PadKind kKinds[] = {kPadRound,  kPadPoint0,     kPadSquare,
+                                kPadPoint1, kPadRoundLarge, kPadSquareLarge};
+  constexpr TrackCode kCodes[] = {kTrackSide0, kTrackSide1, kTrackNeutral};
+  std::vector<Pad> pads{{0, 0, kPadRound}};
   for (int i = 1; i < kBasePads; ++i)
     pads.push_back({2.5f * static_cast<float>(i % 40), 70 + 2.5f * static_cast<float>(i / 40),
-                    static_cast<uint8_t>(1 + i % 6)});
+                    kKinds[i % 6]});
   std::vector<Track> tracks;
   for (int i = 0; i < kBaseTracks; ++i)
-    tracks.push_back({static_cast<uint16_t>(1 + i), static_cast<uint16_t>(2 + i),
-                      static_cast<uint8_t>(2 << (i % 3))});
+    tracks.push_back({static_cast<uint16_t>(1 + i), static_cast<uint16_t>(2 + i), kCodes[i % 3]});
   std::vector<Detail> dets{{{1, 2, 3}, "v0"}};
   for (int k = 1; k < kBaseDets; ++k)
     dets.push_back({{static_cast<uint16_t>(2 * k + 1), static_cast<uint16_t>(2 * k + 2)},
@@ -48,10 +50,12 @@ void WriteBase(const fs::path& base) {
 // Step g (from 1) puts its pad on grid point g - 1 of a 5 mm raster in the view.
 std::string Step(int g) {
   const int col = (g - 1) % 15, row = (g - 1) / 15;
-  const int x = 40 + 10 * (5 + 5 * col), y = 40 + 10 * (5 + 5 * row);
+  const int x = x1work + 10 * (5 + 5 * col), y = y1work + 10 * (5 + 5 * row);
+  const Pt det0 = DetButton(0);
   return "move " + std::to_string(x) + " " + std::to_string(y) +
          "\nwait 100\nkey p\nwait 150\nkey l\nwait 150\n"
-         "move 920 296\nwait 100\nclick right 50\nwait 150\ntext v" +
+         "move " + std::to_string(det0.x) + " " + std::to_string(det0.y) +
+         "\nwait 100\nclick right 50\nwait 150\ntext v" +
          std::to_string(g) + "\nwait 50\nkey Enter\nwait 150\nkey s\nwait 150\n";
 }
 

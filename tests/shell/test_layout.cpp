@@ -12,7 +12,8 @@ using namespace shelltest;
 namespace {
 
 struct AreaRow {
-  int n, x1, y1, x2, y2, colour;
+  Area n;
+  int x1, y1, x2, y2, colour;
   std::string label;  // code page 866, with colour escapes and "\" line breaks
   MouseCursorType curs;
 };
@@ -21,27 +22,27 @@ struct AreaRow {
 std::vector<AreaRow> Layout() {
   const std::string bs13(13, '\\');
   return {
-      {0, 11, 40, 31, 617, M - 5, bs13 + "\x1A", LeftArrowCurs},
-      {1, 882, 40, 902, 617, M - 5, bs13 + "\x1B", RightArrowCurs},
-      {2, 40, 11, 873, 31, M - 5, "\x19", UpArrowCurs},
-      {3, 40, 626, 873, 646, M - 5, "\x18", DownArrowCurs},
-      {4, 913, 50, 1013, 70, M - 2, "\xFF" "1Exit", ExitCurs},
-      {6, 913, 80, 1013, 100, M, "\xFF" "3Save", DiskCurs},
-      {7, 913, 110, 1013, 130, M, "\xFF" "3Print", PrintCurs},
-      {8, 913, 140, 1013, 160, M - 3, "\xFF" "2" + Cp866("Масштаб"), ResizeCurs},
-      {9, 913, 170, 1013, 190, M - 3, "\xFF" "2" + Cp866("Детали"), ResizeCurs},
-      {10, 913, 200, 1013, 220, M - 3, "\xFF" "2" + Cp866("Сетка 2.5"), ResizeCurs},
-      {11, 913, 230, 1013, 250, M - 3, "\xFF" "2" + Cp866("Сетка 1.25"), ResizeCurs},
-      {12, 913, 265, 1013, 285, M - 4, "\x19", UpArrowCurs},
-      {13, 913, 642, 1013, 662, M - 4, "\x18", DownArrowCurs},
-      {14, 883, 10, 918, 30, M - 4, "Mir", XMirrorCurs},
-      {15, 10, 677, 90, 696, M - 1, "\xFF" "4" + Cp866("Сквозная"), DoublePinCurs},
-      {16, 10, 704, 120, 723, M - 1, "\xFF" "4" + Cp866("Сквозная # 1"), DoubleFirstPinCurs},
-      {17, 100, 677, 180, 696, M - 1, "\xFF" "1" + Cp866("Сторона 0"), Side0Curs},
-      {18, 130, 704, 210, 723, M - 1, "\xFF" "3" + Cp866("Сторона 1"), Side1Curs},
-      {19, 220, 704, 300, 723, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ"), DoublePinCurs},
-      {20, 190, 677, 300, 696, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ # 1"), DoubleFirstPinCurs},
-      {21, 40, 40, 873, 617, 0, "", StandartMouseCursor},
+      {kAreaScrollLeft, 11, 40, 31, 617, M - 5, bs13 + "\x1A", LeftArrowCurs},
+      {kAreaScrollRight, 882, 40, 902, 617, M - 5, bs13 + "\x1B", RightArrowCurs},
+      {kAreaScrollUp, 40, 11, 873, 31, M - 5, "\x19", UpArrowCurs},
+      {kAreaScrollDown, 40, 626, 873, 646, M - 5, "\x18", DownArrowCurs},
+      {kAreaExit, 913, 50, 1013, 70, M - 2, "\xFF" "1Exit", ExitCurs},
+      {kAreaSave, 913, 80, 1013, 100, M, "\xFF" "3Save", DiskCurs},
+      {kAreaPrint, 913, 110, 1013, 130, M, "\xFF" "3Print", PrintCurs},
+      {kAreaZoom, 913, 140, 1013, 160, M - 3, "\xFF" "2" + Cp866("Масштаб"), ResizeCurs},
+      {kAreaDetFill, 913, 170, 1013, 190, M - 3, "\xFF" "2" + Cp866("Детали"), ResizeCurs},
+      {kAreaGridCoarse, 913, 200, 1013, 220, M - 3, "\xFF" "2" + Cp866("Сетка 2.5"), ResizeCurs},
+      {kAreaGridFine, 913, 230, 1013, 250, M - 3, "\xFF" "2" + Cp866("Сетка 1.25"), ResizeCurs},
+      {kAreaDetListBack, 913, 265, 1013, 285, M - 4, "\x19", UpArrowCurs},
+      {kAreaDetListForward, 913, 642, 1013, 662, M - 4, "\x18", DownArrowCurs},
+      {kAreaMirror, 883, 10, 918, 30, M - 4, "Mir", XMirrorCurs},
+      {kAreaKindRound, 10, 677, 90, 696, M - 1, "\xFF" "4" + Cp866("Сквозная"), DoublePinCurs},
+      {kAreaKindSquare, 10, 704, 120, 723, M - 1, "\xFF" "4" + Cp866("Сквозная # 1"), DoubleFirstPinCurs},
+      {kAreaSide0, 100, 677, 180, 696, M - 1, "\xFF" "1" + Cp866("Сторона 0"), Side0Curs},
+      {kAreaSide1, 130, 704, 210, 723, M - 1, "\xFF" "3" + Cp866("Сторона 1"), Side1Curs},
+      {kAreaKindRoundLarge, 220, 704, 300, 723, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ"), DoublePinCurs},
+      {kAreaKindSquareLarge, 190, 677, 300, 696, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ # 1"), DoubleFirstPinCurs},
+      {kAreaWork, 40, 40, 873, 617, 0, "", StandartMouseCursor},
   };
 }
 
@@ -52,6 +53,8 @@ TEST_F(LayoutTest, FixedAreasHaveTheirRectanglesIconsOutlinesAndLabels) {
   const Image img = ScreenImage();
   for (const AreaRow& r : Layout()) {
     SCOPED_TRACE("area " + std::to_string(r.n));
+    const ScreenBox box = Box(r.n);  // what the tests' positions are taken from
+    EXPECT_TRUE(box.x1 == r.x1 && box.y1 == r.y1 && box.x2 == r.x2 && box.y2 == r.y2);
     const TMouseAreaEntry& a = ql.MouseArea[r.n];
     EXPECT_EQ(a.x1, r.x1);
     EXPECT_EQ(a.y1, r.y1);
@@ -73,18 +76,26 @@ TEST_F(LayoutTest, FixedAreasHaveTheirRectanglesIconsOutlinesAndLabels) {
   }
   // The arrow of the left scroll bar stands 195 pixels below its first line.
   EXPECT_EQ(TextDiff(img, 17, 237, "\x1A", M - 5), "");
-  for (int n : {5, 22, 23, 29}) EXPECT_EQ(ql.MouseArea[n].x1, 0xFFFF) << n;
+  // The areas below the detail panel's that the layout leaves out stay free.
+  const std::vector<AreaRow> rows = Layout();
+  for (int n = 0; n < kAreaFirstDet; ++n) {
+    const bool used =
+        std::any_of(rows.begin(), rows.end(), [n](const AreaRow& r) { return r.n == n; });
+    if (!used) {
+      EXPECT_EQ(ql.MouseArea[n].x1, 0xFFFF) << n;
+    }
+  }
 }
 
 // Details with one pad each, and `count` of them.
 void MakeDetails(int count) {
   for (int i = 0; i < count; ++i) {
-    bd.pin[i] = TOncePin{10.0f + i, 10.0f, 1};
+    bd.pin[i] = TOncePin{10.0f + i, 10.0f, kPadRound};
     bd.det[i].pin[0] = static_cast<uint16_t>(i);
-    bd.det[i].pin[1] = 0xFFFF;
+    bd.det[i].pin[1] = NoPin;
   }
-  bd.pin[count].p = 0;
-  bd.det[count].pin[0] = 0xFFFF;
+  bd.pin[count].p = kPadEnd;
+  bd.det[count].pin[0] = NoPin;
 }
 
 TEST_F(LayoutTest, DetailPanelShowsButtonsFromTopDetWhileRowsFit) {
@@ -104,9 +115,9 @@ TEST_F(LayoutTest, DetailPanelShowsButtonsFromTopDetWhileRowsFit) {
     sh.TopDet = static_cast<uint16_t>(c.topDet);
     OutDetButton();
     const Image img = ScreenImage();
-    for (int a = 30; a <= 80; ++a) {
+    for (int a = kAreaFirstDet; a <= kAreaLastDet; ++a) {
       const TMouseAreaEntry& e = ql.MouseArea[a];
-      const int k = a - 30;
+      const int k = a - kAreaFirstDet;
       if (k < c.buttons) {
         const int x = 913 + 37 * (k % 3), y = 294 + 27 * (k / 3);
         ASSERT_EQ(e.x1, x) << a;
@@ -136,7 +147,7 @@ TEST_F(LayoutTest, DetailPanelStopsAtTheEndOfTheListWhenTopDetIsBehindIt) {
   bd.det[3].pin[0] = 0xFFFF;  // now 3 details; 4..8 still hold old records
   sh.TopDet = 6;
   OutDetButton();
-  for (int a = 30; a <= 80; ++a) EXPECT_EQ(ql.MouseArea[a].x1, 10000) << a;
+  for (int a = kAreaFirstDet; a <= kAreaLastDet; ++a) EXPECT_EQ(ql.MouseArea[a].x1, 10000) << a;
 }
 
 struct IconCase {
@@ -193,7 +204,7 @@ TEST_F(LayoutTest, CursorIconsDrawInsideTheirCellAndLeaveCopyMode) {
 
 TEST_F(LayoutTest, LoadSetsTheOriginFromTheSmallestPadSnappedToTheGrid) {
   // 3.75 and 1.25 mm are halfway between grid points: the tie goes to the even multiple.
-  WriteScheme("t", {{3.75f, 20.0f, 1}, {30.0f, 1.25f, 2}}, {{0, 1, 2}}, {{{0, 1}, "R1"}});
+  WriteScheme("t", {{3.75f, 20.0f, kPadRound}, {30.0f, 1.25f, kPadPoint0}}, {{0, 1, kTrackSide0}}, {{{0, 1}, "R1"}});
   SetName("t");
   Load();
   EXPECT_FLOAT_EQ(vw.TopX, 5.0f);
@@ -214,7 +225,7 @@ TEST_F(LayoutTest, LoadWithoutFilesGivesAnEmptySchemeAtTheOrigin) {
 }
 
 TEST_F(LayoutTest, OldDetailLayoutIsAnnouncedAndReadAfterEnter) {
-  WriteScheme("old", {{10, 10, 1}, {12.5f, 10, 1}, {15, 10, 3}}, {}, {});
+  WriteScheme("old", {{10, 10, kPadRound}, {12.5f, 10, kPadRound}, {15, 10, kPadSquare}}, {}, {});
   // Two 85-byte records (21 pad entries, comment) and the end record.
   std::string det;
   // Entries behind the terminator hold 0, so that no 125-byte record of the file happens to
@@ -246,7 +257,7 @@ TEST_F(LayoutTest, OldDetailLayoutIsAnnouncedAndReadAfterEnter) {
 }
 
 TEST_F(LayoutTest, SaveWritesTheThreeFilesAndConfirmsInTheMessageStrip) {
-  WriteScheme("s", {{10, 10, 1}, {12.5f, 10, 4}}, {{0, 1, 4}}, {{{0, 1}, "U1"}});
+  WriteScheme("s", {{10, 10, kPadRound}, {12.5f, 10, kPadPoint1}}, {{0, 1, kTrackSide1}}, {{{0, 1}, "U1"}});
   const std::string pin = ReadFile("s.pin"), lin = ReadFile("s.lin"), det = ReadFile("s.det");
   SetName("s");
   Load();

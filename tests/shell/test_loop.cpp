@@ -13,32 +13,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Points well inside each button, whose 17 x 17 cursor box touches no other area.
-struct Pt {
-  int x, y;
-};
-const Pt kLeft{15, 300}, kRight{890, 300}, kUp{400, 15}, kDown{400, 630}, kExit{950, 55},
-    kSave{950, 85}, kZoom{950, 145}, kFill{950, 175}, kGrid25{950, 205}, kGrid125{950, 235},
-    kListBack{950, 268}, kListFwd{950, 645}, kSide0{140, 680}, kSide1{170, 706};
+const Pt kLeft = Centre(kAreaScrollLeft), kRight = Centre(kAreaScrollRight),
+         kUp = Centre(kAreaScrollUp), kDown = Centre(kAreaScrollDown), kExit = Centre(kAreaExit),
+         kSave = Centre(kAreaSave), kZoom = Centre(kAreaZoom), kFill = Centre(kAreaDetFill),
+         kGrid25 = Centre(kAreaGridCoarse), kGrid125 = Centre(kAreaGridFine),
+         kListBack = Centre(kAreaDetListBack), kListFwd = Centre(kAreaDetListForward),
+         kSide0 = Centre(kAreaSide0), kSide1 = Centre(kAreaSide1);
 
+std::string MoveTo(Pt p) {
+  return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 50\n";
+}
 std::string Click(Pt p, const char* button = "left") {
-  return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait 50\nclick " + button +
-         " 100\nwait 200\n";
+  return MoveTo(p) + "click " + button + " 100\nwait 200\n";
 }
 std::string Right(Pt p) { return Click(p, "right"); }
 
 // A pad at (10, 10) puts the origin there; details 0..29 each join pad (20 + 5i, 20) and pad
 // (20 + 5i, 30), with the comment "D<i>".
 void DemoScheme(const std::string& name) {
-  std::vector<Pad> pads{{10, 10, 1}};
+  std::vector<Pad> pads{{10, 10, kPadRound}};
   std::vector<Detail> dets;
   for (int i = 0; i < 30; ++i) {
-    pads.push_back({20.0f + 5 * i, 20, 1});
-    pads.push_back({20.0f + 5 * i, 30, 3});
+    pads.push_back({20.0f + 5 * i, 20, kPadRound});
+    pads.push_back({20.0f + 5 * i, 30, kPadSquare});
     dets.push_back({{static_cast<uint16_t>(1 + 2 * i), static_cast<uint16_t>(2 + 2 * i)},
                     "D" + std::to_string(i)});
   }
-  WriteScheme(name, pads, {{1, 2, 2}}, dets);
+  WriteScheme(name, pads, {{1, 2, kTrackSide0}}, dets);
 }
 
 struct LoopCase {
@@ -119,23 +120,26 @@ const LoopCase kCases[] = {
     {"DetailListBackStopsAtZero", Click(kListFwd) + Times(4, Click(kListBack)),
      [] { EXPECT_EQ(sh.TopDet, 0); }},
     {"HeldScrollButtonRepeatsOncePerCycle",
-     "move 890 300\nwait 50\ndown left\nwait 1000\nup left\nwait 200\n",
+     MoveTo(kRight) + "down left\nwait 1000\nup left\nwait 200\n",
      [] {
        // About 18 cycles a second (one clock tick each).
        EXPECT_GE(vw.TopX, 10.0f + 2.5f * 12);
        EXPECT_LE(vw.TopX, 10.0f + 2.5f * 25);
      }},
-    {"HeldOtherButtonActsOnce", "move 950 175\nwait 50\ndown left\nwait 1000\nup left\nwait 200\n",
+    {"HeldOtherButtonActsOnce", MoveTo(kFill) + "down left\nwait 1000\nup left\nwait 200\n",
      [] { EXPECT_TRUE(vw.DetFill); }},
-    {"OneClickOverSaveAndPrintDoesBoth", "move 950 95\nwait 50\nclick left 100\nwait 300\n",
+    // The cursor box reaches from Save into Print (Exit into Save).
+    {"OneClickOverSaveAndPrintDoesBoth",
+     MoveTo({kSave.x, Box(kAreaPrint).y1 - 15}) + "click left 100\nwait 300\n",
      [] {
        EXPECT_TRUE(Saved("t"));
        EXPECT_TRUE(fs::exists("lp.prn"));
      },
      false, false},
-    {"OneClickOverExitAndSaveSavesThenEnds", "move 950 65\nwait 50\nclick left 100\n",
+    {"OneClickOverExitAndSaveSavesThenEnds",
+     MoveTo({kExit.x, Box(kAreaSave).y1 - 15}) + "click left 100\n",
      [] { EXPECT_TRUE(Saved("t")); }, true, false},
-    {"SaveKeyOverExitSavesThenEnds", "move 950 55\nwait 50\nkey s\n",
+    {"SaveKeyOverExitSavesThenEnds", MoveTo(kExit) + "key s\n",
      [] { EXPECT_TRUE(Saved("t")); }, true, false},
     {"SaveButton", Click(kSave), [] { EXPECT_TRUE(Saved("t")); }, false, false},
     {"UpperCaseLetterGivesNoCommand", "move 400 300\nlock caps on\nwait 50\nkey s\nwait 200\n"
@@ -144,14 +148,14 @@ const LoopCase kCases[] = {
     {"ExitButtonEnds", Click(kExit), [] {}, true},
     {"ClickNearTheRightEdgeEditsAndScrolls",
      // The hot spot 5 pixels inside the work area, the cursor box over the right scroll bar.
-     Click({868, 500}),
+     Click({Box(kAreaWork).x2 - 5, 500}),
      [] {
        EXPECT_GE(PinCount(), 62) << "no new pad";
        ExpectSteps(vw.TopX - 10.0f, 2.5f);
      }},
     {"HoverHighlightsTheDetailAndShowsItsComment",
-     // The cursor box over the button of detail 4 (second row, second column).
-     "move 955 326\nwait 300\n",
+     // The cursor over the button of detail 4 (second row, second column).
+     MoveTo(DetButton(4)) + "wait 250\n",
      [] {
        EXPECT_EQ(sh.SelectDet, 4);
        const Image img = ScreenImage();
@@ -246,7 +250,7 @@ using StartTest = ShellFixture;
 
 TEST_F(StartTest, SchemeNameIsCutTo42CharactersBeforeTheFilesAreNamed) {
   const std::string longName(50, 'n');
-  WriteScheme(longName.substr(0, 42), {{10, 10, 1}, {20, 20, 1}}, {}, {});
+  WriteScheme(longName.substr(0, 42), {{10, 10, kPadRound}, {20, 20, kPadRound}}, {}, {});
   rt.args = {longName};
   EXPECT_TRUE(RunEditor("wait 100\nkey Esc\n"));
   EXPECT_EQ(bd.Name.str(), longName.substr(0, 42));

@@ -28,12 +28,15 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kMaxX = 1023, kMaxY = 767;
-
-// The pointer never goes where the cursor box (17 x 17 from the hot spot) would touch Exit.
-bool NearExit(int x, int y) { return x >= kMaxX - 110 - 16 - 8 && y >= 50 - 16 - 8 && y <= 76; }
+// Whether the cursor box (17 x 17 from the hot spot) would come within `margin` of the area.
+bool Near(Area a, int x, int y, int margin) {
+  const ScreenBox b = Box(a);
+  return x >= b.x1 - 16 - margin && y >= b.y1 - 16 - margin && y <= b.y2 + margin;
+}
+// The pointer never goes where the cursor box would touch Exit.
+bool NearExit(int x, int y) { return Near(kAreaExit, x, y, 6); }
 // Buttons are not pressed over Print: prints come only as events of their own.
-bool NearPrint(int x, int y) { return x >= kMaxX - 110 - 16 - 4 && y >= 110 - 16 - 4 && y <= 134; }
+bool NearPrint(int x, int y) { return Near(kAreaPrint, x, y, 4); }
 
 struct Generator {
   std::mt19937 rng;
@@ -61,7 +64,7 @@ struct Generator {
     for (;;) {
       const int where = Uni(0, 9);
       if (where < 5) {
-        x = Uni(40, 873), y = Uni(40, 617);
+        x = Uni(x1work, kWorkX2), y = Uni(y1work, kWorkY2);
       } else if (where < 7) {
         x = Uni(880, kMaxX), y = Uni(0, kMaxY);
       } else if (where < 8) {
@@ -184,11 +187,15 @@ struct Generator {
         Click(b, 20, 600);
       }
     } else if (r < 960) {  // the grid, detail filling, the detail list, mirror, kinds, sides
-      static const int ys[] = {85, 175, 205, 235, 270, 650};
+      static const Area column[] = {kAreaSave,       kAreaDetFill,     kAreaGridCoarse,
+                                    kAreaGridFine,   kAreaDetListBack, kAreaDetListForward};
       if (Chance(0.5)) {
-        Move(Uni(913, 1013), ys[Uni(0, 5)]);
-      } else {
-        Move(Uni(10, 300), Chance(0.5) ? Uni(677, 696) : Uni(704, 723));
+        const ScreenBox b = Box(column[Uni(0, 5)]);
+        Move(Uni(b.x1, b.x2), Centre(b).y);
+      } else {  // the two rows of kind and side buttons
+        const ScreenBox top = Box(kAreaKindRound), bottom = Box(kAreaKindSquare);
+        Move(Uni(top.x1, Box(kAreaKindRoundLarge).x2),
+             Chance(0.5) ? Uni(top.y1, top.y2) : Uni(bottom.y1, bottom.y2));
       }
       Wait(Uni(20, 60));
       Click(Button());

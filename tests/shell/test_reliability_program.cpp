@@ -23,8 +23,8 @@ using namespace shelltest;
 
 namespace {
 
-const std::vector<Pad> kPads = {{10, 10, 1}, {12.5f, 10, 3}, {15, 10, 2}};
-const std::vector<Track> kTracks = {{0, 1, 2}, {1, 2, 2}};
+const std::vector<Pad> kPads = {{10, 10, kPadRound}, {12.5f, 10, kPadSquare}, {15, 10, kPadPoint0}};
+const std::vector<Track> kTracks = {{0, 1, kTrackSide0}, {1, 2, kTrackSide0}};
 const std::vector<Detail> kDets = {{{0, 1}, "R1"}};
 const std::string kShutdown = "Quarlin: Shutdown. Message: ";
 const std::string kDiskFull = kShutdown + "I/O error: Disk write error. Maybe, no free space";

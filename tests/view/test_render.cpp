@@ -110,8 +110,8 @@ TEST_F(ViewScreen, TracksBySideAndConflict) {
       {2, 4, 8, Red},   {4, 4, 2, Red},   {4, 1, 2, Red},   {1, 1, 5, None}, {2, 4, 5, Red},
   };
   const int n = static_cast<int>(std::size(cases));
-  bd.pin[0].p = 0;
-  bd.lines[0].p = 0;
+  bd.pin[0].p = kPadEnd;
+  bd.lines[0].p = kTrackEnd;
   for (int i = 0; i < n; ++i) {
     const float y = 4 + 3.0f * i;
     ASSERT_TRUE(AddPin(TOncePin{5, y, cases[i].a}));
@@ -172,9 +172,9 @@ TEST_F(ViewScreen, TracksBySideAndConflict) {
 
 TEST_F(ViewScreen, PadsByKindWithTheirCrosses) {
   // centres at screen (146 + 100 k, 146), clear of the grid lines
-  SetPins({{10.6f, 10.6f, 2}, {20.6f, 10.6f, 1}, {30.6f, 10.6f, 3}, {40.6f, 10.6f, 9},
-           {50.6f, 10.6f, 5}, {60.6f, 10.6f, 4}, {70.6f, 10.6f, 7}, {80.6f, 10.6f, 8},
-           {40.6f, 30.6f, 6}, {60.6f, 30.6f, 0xC8}});
+  SetPads({{10.6f, 10.6f, kPadPoint0}, {20.6f, 10.6f, kPadRound}, {30.6f, 10.6f, kPadSquare}, {40.6f, 10.6f, OddKind(9)},
+           {50.6f, 10.6f, kPadRoundLarge}, {60.6f, 10.6f, kPadPoint1}, {70.6f, 10.6f, kPadFill0}, {80.6f, 10.6f, kPadFill1},
+           {40.6f, 30.6f, kPadSquareLarge}, {60.6f, 30.6f, OddKind(200)}});
   for (int i : {1, 2, 3, 4, 6, 7}) SetGroupFlag(static_cast<uint16_t>(i), true);
   SetSelectPin(0);
   auto at = [](int k, int dx, int dy) { return Px(146 + 100 * k + dx, 146 + dy); };
@@ -218,9 +218,9 @@ TEST_F(ViewScreen, PadsByKindWithTheirCrosses) {
 }
 
 TEST_F(ViewScreen, DetailFramesAndFillRegions) {
-  SetPins({{10, 10, 1}, {20, 15, 1}, {30.6f, 20.6f, 9},
-           {50, 10, 2}, {60, 10, 2}, {60, 18, 2}, {50, 18, 2}, {55, 14, 7}});
-  SetLines({{3, 4, 2}, {4, 5, 2}, {5, 6, 2}, {6, 3, 2}});
+  SetPads({{10, 10, kPadRound}, {20, 15, kPadRound}, {30.6f, 20.6f, OddKind(9)},
+           {50, 10, kPadPoint0}, {60, 10, kPadPoint0}, {60, 18, kPadPoint0}, {50, 18, kPadPoint0}, {55, 14, kPadFill0}});
+  SetTracks({{3, 4, kTrackSide0}, {4, 5, kTrackSide0}, {5, 6, kTrackSide0}, {6, 3, kTrackSide0}});
   AddDetail({0, 1});
   AddDetail({2});  // one pad: a 0.4 mm square about it, 5 pixels
   SetSelectPin(NoPin);
@@ -276,7 +276,7 @@ TEST_F(ViewScreen, BoardSizeFollowsTheTextCursor) {
     EXPECT_EQ(end, ql.XCoordIntroFont);
   };
   expectSize(-2e9f, -2e9f);  // no pads: the empty box of MaxMinSearch
-  SetPins({{10, 10, 1}, {30, 15, 1}, {12.5f, 27.5f, 2}});
+  SetPads({{10, 10, kPadRound}, {30, 15, kPadRound}, {12.5f, 27.5f, kPadPoint0}});
   expectSize(2.0f, 1.75f);
 }
 

@@ -440,8 +440,8 @@ TEST_F(ViewScreen, HugeZoomDrawsTheVisiblePartInPlace) {
   const float s = 10.0f * 1048576.0f;
   SetScale(s, s);
   SetOrigin(10.85f - 400 / s, 10 - 300 / s);
-  SetPins({{10, 10, 1}, {20, 10, 1}, {10, 30, 3}, {0, 0, 2}});
-  SetLines({{0, 1, 2}, {3, 1, 8}, {2, 3, 4}});
+  SetPads({{10, 10, kPadRound}, {20, 10, kPadRound}, {10, 30, kPadSquare}, {0, 0, kPadPoint0}});
+  SetTracks({{0, 1, kTrackSide0}, {3, 1, kTrackNeutral}, {2, 3, kTrackSide1}});
   AddDetail({0, 1, 2});
   const LD cx = nearbyintl((10.0L - vw.TopX) * s), cy = nearbyintl((10.0L - vw.TopY) * s);
   const LD edge = cx + nearbyintl(static_cast<LD>(dmPinB) * s);
@@ -476,8 +476,8 @@ TEST_F(ViewScreen, AbsurdZoomStaysExact) {
   const float s = 1e30f;
   SetScale(s, s);
   SetOrigin(10, 10);
-  SetPins({{9, 9, 2}, {11, 11, 2}, {8, 9, 2}, {12, 11, 2}});
-  SetLines({{0, 1, 2}, {2, 3, 2}});
+  SetPads({{9, 9, kPadPoint0}, {11, 11, kPadPoint0}, {8, 9, kPadPoint0}, {12, 11, kPadPoint0}});
+  SetTracks({{0, 1, kTrackSide0}, {2, 3, kTrackSide0}});
   Paint(7);
   const Screen before = Snap();
   OutScreen();
@@ -494,14 +494,14 @@ TEST_F(ViewScreen, AbsurdZoomStaysExact) {
   bd = BoardState{};
   EmptyModel();
   SetOrigin(1.0f + dmPinB, 10);
-  SetPins({{1.0f, 10, 1}});  // the disc ends exactly at column 0, row 0
+  SetPads({{1.0f, 10, kPadRound}});  // the disc ends exactly at column 0, row 0
   OutScreen();
   EXPECT_EQ(Px(40, 40), M - 5);
   EXPECT_NE(Px(41, 40), M - 5);
   EXPECT_NE(Px(40, 41), M - 5);
   bd = BoardState{};
   EmptyModel();
-  SetPins({{1.0f + dmPinB - 0.5f, 10, 1}});  // covers the whole rectangle, hole far off
+  SetPads({{1.0f + dmPinB - 0.5f, 10, kPadRound}});  // covers the whole rectangle, hole far off
   OutScreen();
   for (int y = 40; y <= H; y += 7)
     for (int x = 40; x <= W; x += 7) ASSERT_EQ(Px(x, y), M - 5) << x << "," << y;
@@ -509,8 +509,8 @@ TEST_F(ViewScreen, AbsurdZoomStaysExact) {
 
 TEST_F(ViewScreen, FarOriginDrawsNearPadsInPlace) {
   SetOrigin(1048576.0f, 1048576.0f);
-  SetPins({{1048596.0f, 1048596.0f, 1}, {0, 0, 1}, {5, 5, 3}});
-  SetLines({{0, 1, 2}, {1, 2, 8}});
+  SetPads({{1048596.0f, 1048596.0f, kPadRound}, {0, 0, kPadRound}, {5, 5, kPadSquare}});
+  SetTracks({{0, 1, kTrackSide0}, {1, 2, kTrackNeutral}});
   AddDetail({1, 2});
   Paint(7);
   const Screen before = Snap();

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
+#include "tests/common/scheme_build.h"
 #include "view/view.h"
 
 namespace vt {
@@ -37,29 +38,12 @@ inline int DiffOutside(const Screen& a, const Screen& b, int x1, int y1, int x2,
 }
 inline int Diff(const Screen& a, const Screen& b) { return DiffOutside(a, b, 1, 1, 0, 0); }
 
-struct Pad {
-  float x, y;
-  uint8_t p;
-};
-struct Track {
-  uint16_t p1, p2;
-  uint8_t p;
-};
-inline void SetPins(std::initializer_list<Pad> ps) {
-  bd.pin[0].p = 0;
-  for (const Pad& p : ps) ASSERT_TRUE(AddPin(TOncePin{p.x, p.y, p.p}));
-}
-inline void SetLines(std::initializer_list<Track> ls) {
-  bd.lines[0].p = 0;
-  for (const Track& l : ls) ASSERT_TRUE(AddLine(TOnceLines{l.p1, l.p2, l.p}));
-}
-inline void AddDetail(std::initializer_list<uint16_t> pins) {
-  const int k = DetCount();
-  int j = 0;
-  for (uint16_t p : pins) bd.det[k].pin[j++] = p;
-  bd.det[k].pin[j] = NoPin;
-  bd.det[k + 1].pin[0] = NoPin;
-}
+using kit::AddDetail;
+using kit::OddKind;
+using kit::Pad;
+using kit::SetPads;
+using kit::SetTracks;
+using kit::Track;
 
 class ViewScreen : public ::testing::Test {
  protected:
