@@ -15,44 +15,23 @@
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
+#include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 #include "view/view.h"
 
 namespace kb {
 namespace {
 
-// The scratch directory, removed when the program ends.
-struct Scratch {
-  std::filesystem::path dir, home;
-  Scratch() {
-    home = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kelmo-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) Halt(rtPathNotFound);
-    dir = tmpl;
-    std::filesystem::current_path(dir);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::current_path(home, ec);
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-uint16_t Pad(float x, float y, uint8_t kind) {
-  const auto n = static_cast<uint16_t>(PinCount());
-  if (!AddPin(TOncePin{x, y, kind})) Halt(rtRangeCheck);
-  return n;
-}
-
-void Track(uint16_t a, uint16_t b, uint8_t code) {
-  if (!AddLine(TOnceLines{a, b, code})) Halt(rtRangeCheck);
-}
+using kit::AddPad;
+using kit::AddTrack;
 
 }  // namespace
 
 void StartEditor() {
   static bool started = false;
   if (!started) {
-    static Scratch scratch;
+    static kit::ScratchDir scratch("bench", true);  // removed when the program ends
+    if (!scratch.ok()) Halt(rtPathNotFound);
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};
@@ -86,8 +65,8 @@ void MakeScheme(const Shape& s) {
   if (vias < 0 || vias > cells - s.pours) Halt(rtRangeCheck);
 
   int tracks = 0;
-  auto track = [&](uint16_t a, uint16_t b, uint8_t code) {
-    if (tracks < s.tracks) Track(a, b, code), ++tracks;
+  auto track = [&](uint16_t a, uint16_t b, TrackCode code) {
+    if (tracks < s.tracks) AddTrack({a, b, code}), ++tracks;
   };
   int viaCount = 0, pourCount = 0;
   for (int c = 0; c < cells; ++c) {
@@ -99,8 +78,9 @@ void MakeScheme(const Shape& s) {
     std::vector<uint16_t> pads;
     for (int n = 0; n < k; ++n) {
       const int col = n < half ? n : k - 1 - n, row = n < half ? 0 : 1;
-      const uint8_t kind = n == 0 ? (even ? 3 : 6) : (n % 3 == 2 ? 5 : 1);
-      pads.push_back(Pad(x0 + 2.5f * static_cast<float>(col), y0 + 5.0f * static_cast<float>(row), kind));
+      const PadKind kind = n == 0 ? (even ? kPadSquare : kPadSquareLarge)
+                                  : (n % 3 == 2 ? kPadRoundLarge : kPadRound);
+      pads.push_back(AddPad({x0 + 2.5f * static_cast<float>(col), y0 + 5.0f * static_cast<float>(row), kind}));
       SetGroupFlag(pads.back(), true);
     }
     if (!MakeDetFromSelection()) Halt(rtRangeCheck);
@@ -108,23 +88,27 @@ void MakeScheme(const Shape& s) {
               TStr::of(Cp866("Деталь DA") + std::to_string(c) + Cp866(" контрольной схемы")));
     first[static_cast<size_t>(c)] = pads.front();
     last[static_cast<size_t>(c)] = pads.back();
-    for (int n = 0; n + 1 < k; ++n) track(pads[static_cast<size_t>(n)], pads[static_cast<size_t>(n + 1)], even ? 2 : 4);
+    for (int n = 0; n + 1 < k; ++n) track(pads[static_cast<size_t>(n)], pads[static_cast<size_t>(n + 1)],
+                                    even ? kTrackSide0 : kTrackSide1);
     if (pour[static_cast<size_t>(c)]) {
       // A closed outline of side points and tracks of one side, its fill point inside.
       const bool side0 = pourCount++ % 2 == 0;
-      const uint8_t pk = side0 ? 2 : 4;
+      const PadKind pk = side0 ? kPadPoint0 : kPadPoint1;
+      const TrackCode tk = side0 ? kTrackSide0 : kTrackSide1;
       const float l = x0 - 1.25f, r = x0 + s.cellW - 1.25f, t = y0 + 7.5f, b = y0 + s.cellH - 2.5f;
-      const uint16_t a = Pad(l, t, pk), bb = Pad(r, t, pk), cc = Pad(r, b, pk), d = Pad(l, b, pk);
-      track(a, bb, pk), track(bb, cc, pk), track(cc, d, pk), track(d, a, pk);
-      Pad(x0 + 3.75f, (t + b) / 2, side0 ? 7 : 8);
+      const uint16_t a = AddPad({l, t, pk}), bb = AddPad({r, t, pk}), cc = AddPad({r, b, pk}),
+                     d = AddPad({l, b, pk});
+      track(a, bb, tk), track(bb, cc, tk), track(cc, d, tk), track(d, a, tk);
+      AddPad({x0 + 3.75f, (t + b) / 2, side0 ? kPadFill0 : kPadFill1});
     } else if (viaCount < vias) {
-      via[static_cast<size_t>(c)] = Pad(x0 + 3.75f, y0 + 8.75f, viaCount % 2 == 0 ? 2 : 4);
+      via[static_cast<size_t>(c)] = AddPad({x0 + 3.75f, y0 + 8.75f, viaCount % 2 == 0 ? kPadPoint0 : kPadPoint1});
       ++viaCount;
     }
   }
   // Connections between cells: from each via to the next cell's first pad, then from each
   // detail's last pad to the first pad of the detail below, until the track count is reached.
-  static const uint8_t kCodes[] = {2, 4, 8, 2, 4, 8, 6};
+  static const TrackCode kCodes[] = {kTrackSide0, kTrackSide1,   kTrackNeutral,    kTrackSide0,
+                                     kTrackSide1, kTrackNeutral, kit::OddCode(6)};
   int n = 0;
   for (int c = 0; c + 1 < cells && tracks < s.tracks; ++c) {
     if (via[static_cast<size_t>(c)] < 0) continue;

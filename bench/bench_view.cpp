@@ -20,10 +20,11 @@ void FullBoard() {
   done = true;
   bd = BoardState{};
   EmptyModel();
-  const uint8_t kinds[] = {1, 1, 1, 3, 2, 4, 5, 6, 1, 2};
+  const PadKind kinds[] = {kPadRound,  kPadRound,      kPadRound,       kPadSquare, kPadPoint0,
+                           kPadPoint1, kPadRoundLarge, kPadSquareLarge, kPadRound,  kPadPoint0};
   for (int i = 0; i < MaxPin; ++i)  // a 40 x 30 field, 2.5 mm apart
     AddPin(TOncePin{2.5f + 2.5f * (i % 40), 2.5f + 2.5f * (i / 40), kinds[i % 10]});
-  const uint8_t codes[] = {2, 4, 8, 2};
+  const TrackCode codes[] = {kTrackSide0, kTrackSide1, kTrackNeutral, kTrackSide0};
   for (int i = 0; i < MaxLines; ++i)  // to the right-hand or lower neighbour
     AddLine(TOnceLines{static_cast<uint16_t>(i), static_cast<uint16_t>(i % 3 == 0 ? i + 40 : i + 1),
                        codes[i % 4]});

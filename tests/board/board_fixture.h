@@ -15,6 +15,7 @@
 
 #include "board/board.h"
 #include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 
 using kit::AddDetail;
 using kit::OddCode;
@@ -104,21 +105,13 @@ inline void LoadAll() {
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/kelmo-board-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
+    ASSERT_TRUE(scratch_.ok());
     bd = BoardState{};
     EmptyModel();
     FileFaultsOff();
     SetName("t");
   }
-  void TearDown() override {
-    FileFaultsOff();
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { FileFaultsOff(); }
   // The names in the working directory, sorted.
   std::vector<std::string> Listing() const {
     std::vector<std::string> v;
@@ -126,5 +119,6 @@ class BoardTest : public ::testing::Test {
     std::sort(v.begin(), v.end());
     return v;
   }
-  std::filesystem::path home_, dir_;
+  kit::ScratchDir scratch_{"board", true};  // the working directory while the test runs
+  const std::filesystem::path dir_ = scratch_.path();
 };

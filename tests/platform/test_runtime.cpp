@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,23 +21,15 @@ namespace {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kelmo-rt-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return (dir_.path() / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> n;
-    for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.path())) n.push_back(e.path().filename().string());
     return n;
   }
 
  private:
-  std::string path_;
+  kit::ScratchDir dir_{"rt"};
 };
 
 std::string Slurp(const std::string& p) {

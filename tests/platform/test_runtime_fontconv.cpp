@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +52,8 @@ const Glyph kDownArrow = {0x00, 0x00, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
 
 class FontConv : public ::testing::Test {
  protected:
-  std::string dir;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kelmo-font-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  kit::ScratchDir scratch{"font"};
+  const std::string dir = scratch.path().string();
 
   // A PSF2 font of 8 x rows glyphs: glyph i has the code point of code page 866 byte i, except
   // the pictographs (none) and what `skip` names; the up arrow's code point is given to a glyph

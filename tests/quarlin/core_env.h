@@ -15,27 +15,12 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
+#include "tests/common/scratch_dir.h"
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    old_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kelmo-q-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::filesystem::path old_;
-  std::string path_;
+// A fresh working directory for the test's lifetime (Quarlin.log and the data files land there).
+struct ScratchDir : kit::ScratchDir {
+  ScratchDir() : kit::ScratchDir("q", true) {}
+  std::string path() const { return kit::ScratchDir::path().string(); }
 };
 
 inline std::string Slurp(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/scratch_dir.h"
 #include "tests/tools/png_picture.h"
 
 namespace fs = std::filesystem;
@@ -23,13 +24,8 @@ using pngtest::ReadPicture;
 
 class Prn2Png : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/prn2png-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  kit::ScratchDir scratch{"prn2png"};
+  const fs::path dir = scratch.path();
   // Runs the tool on `job`; returns its exit code and fills `err` with its standard error.
   int Run(const std::string& job, std::string& err, const std::string& args = "job.prn out.png") {
     std::ofstream(dir / "job.prn", std::ios::binary) << job;

@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
+#include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 #include "view/view.h"
 #include "tests/tools/png_picture.h"
 
@@ -75,7 +77,6 @@ bool Black(const std::string& row, size_t x) {
   return x / 8 < row.size() && (static_cast<uint8_t>(row[x / 8]) & (0x80 >> (x % 8))) != 0;
 }
 
-void Pad(float x, float y, uint8_t kind) { ASSERT_TRUE(AddPin(TOncePin{x, y, kind})); }
 
 // A 1-bit grey PNG as a grid of black dots (false when it is not one bit deep).
 bool ReadBlackDots(const std::string& path, std::vector<std::vector<bool>>& dots) {
@@ -90,15 +91,11 @@ bool ReadBlackDots(const std::string& path, std::vector<std::vector<bool>>& dots
 
 class PrintTest : public ::testing::Test {
  protected:
-  fs::path dir, home;
+  kit::ScratchDir scratch{"print", true};  // the working directory while the test runs
   long W = 0, H = 0, p = 0;
 
   void SetUp() override {
-    home = fs::current_path();
-    char tmpl[] = "/tmp/kelmo-print-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::current_path(dir);
+    ASSERT_TRUE(scratch.ok());
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};
@@ -113,8 +110,6 @@ class PrintTest : public ::testing::Test {
     FileFaultsOff();
     CloseGraph();
     rt.ExitProc = nullptr;
-    fs::current_path(home);
-    fs::remove_all(dir);
   }
   void ResetView(uint16_t x2 = 0, uint16_t y2 = 0) {
     vw = ViewState{};
@@ -132,7 +127,7 @@ class PrintTest : public ::testing::Test {
 TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
   ASSERT_EQ(vw.x2work, 873);
   ASSERT_EQ(vw.y2work, 617);
-  Pad(12.5f, 7.5f, 1);
+  kit::AddPad({12.5f, 7.5f, kPadRound});
   SetOrigin(2.5f, 5.0f);
   SetScale(20.0f, 20.0f);
   SetVisual(true, false);
@@ -177,8 +172,8 @@ TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
   for (const Case& c : cases) {
     bd = BoardState{};
     EmptyModel();
-    Pad(0, 0, 1);
-    Pad(c.x, c.y, 3);
+    kit::AddPad({0, 0, kPadRound});
+    kit::AddPad({c.x, c.y, kPadSquare});
     const Job j = PrintedJob();
     ASSERT_EQ(j.error, "") << c.x << "," << c.y;
     EXPECT_EQ(j.rows.size(), c.down * 576) << c.x << "," << c.y;
@@ -188,7 +183,7 @@ TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
 }
 
 TEST_F(PrintTest, OldFilesAreReplacedAndAPlantedLinkIsNotFollowed) {
-  Pad(10, 10, 1);
+  kit::AddPad({10, 10, kPadRound});
   enum { Junk, LinkToFile, DanglingLink } setups[] = {Junk, LinkToFile, DanglingLink};
   for (const auto s : setups) {
     std::ofstream("lp.prn", std::ios::binary) << std::string(200000, 'x');
@@ -229,8 +224,8 @@ TEST_F(PrintTest, BoardBeyondThePrintableSizeIsRefusedWithoutEndingOrWriting) {
     ResetView();
     bd = BoardState{};
     EmptyModel();
-    Pad(0, 0, 1);
-    Pad(c.x, c.y, 1);
+    kit::AddPad({0, 0, kPadRound});
+    kit::AddPad({c.x, c.y, kPadRound});
     fs::remove("lp.prn");
     EXPECT_EQ(PrintFits(), c.fits) << c.x << "," << c.y;
     if (c.fits) continue;  // printing it is the other tests' business
@@ -274,7 +269,7 @@ TEST_F(PrintTest, FileFailuresEndWithTheirCodeAndLeaveTheStore) {
       {"closing the read store", nullptr, FileOp::Close, 2, rtDiskRead, true},
       {"closing the job", nullptr, FileOp::Close, 3, rtDiskWrite, false},
   };
-  Pad(10, 10, 1);
+  kit::AddPad({10, 10, kPadRound});
   for (const Case& c : cases) {
     ResetView();
     if (c.dirName != nullptr) fs::create_directory(c.dirName);
@@ -299,13 +294,15 @@ TEST_F(PrintTest, JobShowsTheScreenTilesDotForDot) {
   ASSERT_EQ(p, 19);
   const float xs[] = {3.0f, 9.5f, 14.2f, 21.7f, 27.0f, 33.3f};
   const float ys[] = {2.0f, 8.8f, 15.1f, 22.4f};
-  const uint8_t kinds[] = {1, 2, 3, 4, 5, 6};
+  const PadKind kinds[] = {kPadRound,  kPadPoint0,     kPadSquare,
+                           kPadPoint1, kPadRoundLarge, kPadSquareLarge};
   int n = 0;
   for (const float y : ys) {
-    for (const float x : xs) Pad(x, y, kinds[n++ % 6]);
+    for (const float x : xs) kit::AddPad({x, y, kinds[n++ % 6]});
   }
   for (uint16_t i = 0; i + 7 < n; i += 3) {
-    ASSERT_TRUE(AddLine(TOnceLines{i, static_cast<uint16_t>(i + 7), static_cast<uint8_t>(2 << (i % 3))}));
+    const TrackCode codes[] = {kTrackSide0, kTrackSide1, kTrackNeutral};
+    ASSERT_TRUE(AddLine(TOnceLines{i, static_cast<uint16_t>(i + 7), codes[i % 3]}));
   }
   SetSelectPin(4);
   SetGroupFlag(9, true);

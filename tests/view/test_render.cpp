@@ -102,12 +102,23 @@ TEST_F(ViewScreen, GridIsBoundedAtAnyScaleAndOrigin) {
 TEST_F(ViewScreen, TracksBySideAndConflict) {
   enum Look { None, Green, Cyan, Grey, Red };
   struct Case {
-    uint8_t a, b, code;
+    PadKind a, b;
+    TrackCode code;
     Look look;  // with both sides shown
   } cases[] = {
-      {2, 2, 2, Green}, {1, 1, 2, Green}, {7, 8, 2, Green},  // fill points never conflict
-      {1, 1, 4, Cyan},  {1, 4, 4, Cyan},  {1, 1, 8, Grey},  {1, 2, 4, Red},  // side 1 on a side-0 point
-      {2, 4, 8, Red},   {4, 4, 2, Red},   {4, 1, 2, Red},   {1, 1, 5, None}, {2, 4, 5, Red},
+      // fill points never conflict
+      {kPadPoint0, kPadPoint0, kTrackSide0, Green},
+      {kPadRound, kPadRound, kTrackSide0, Green},
+      {kPadFill0, kPadFill1, kTrackSide0, Green},
+      {kPadRound, kPadRound, kTrackSide1, Cyan},
+      {kPadRound, kPadPoint1, kTrackSide1, Cyan},
+      {kPadRound, kPadRound, kTrackNeutral, Grey},
+      {kPadRound, kPadPoint0, kTrackSide1, Red},  // side 1 on a side-0 point
+      {kPadPoint0, kPadPoint1, kTrackNeutral, Red},
+      {kPadPoint1, kPadPoint1, kTrackSide0, Red},
+      {kPadPoint1, kPadRound, kTrackSide0, Red},
+      {kPadRound, kPadRound, kit::OddCode(5), None},
+      {kPadPoint0, kPadPoint1, kit::OddCode(5), Red},
   };
   const int n = static_cast<int>(std::size(cases));
   bd.pin[0].p = kPadEnd;

@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 #include "view/view.h"
 
 namespace vt {
@@ -48,10 +49,7 @@ using kit::Track;
 class ViewScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kelmo-v-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    std::filesystem::current_path(dir_);
+    ASSERT_TRUE(scratch_.ok());
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};
@@ -71,9 +69,6 @@ class ViewScreen : public ::testing::Test {
   }
   void TearDown() override {
     CloseGraph();
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   // The viewport is the whole screen again, clipping on.
   static void ExpectWholeViewport() {
@@ -101,8 +96,7 @@ class ViewScreen : public ::testing::Test {
   int M = 255, W = 0, H = 0;  // largest colour; right and bottom edge of the work rectangle
 
  private:
-  std::filesystem::path old_;
-  std::string dir_;
+  kit::ScratchDir scratch_{"v", true};  // the working directory while the test runs
 };
 
 }  // namespace vt
