@@ -80,7 +80,8 @@ void MakeScheme(const Shape& s) {
       const int col = n < half ? n : k - 1 - n, row = n < half ? 0 : 1;
       const PadKind kind = n == 0 ? (even ? kPadSquare : kPadSquareLarge)
                                   : (n % 3 == 2 ? kPadRoundLarge : kPadRound);
-      pads.push_back(AddPad({x0 + 2.5f * static_cast<float>(col), y0 + 5.0f * static_cast<float>(row), kind}));
+      pads.push_back(
+          AddPad({x0 + 2.5f * static_cast<float>(col), y0 + 5.0f * static_cast<float>(row), kind}));
       SetGroupFlag(pads.back(), true);
     }
     if (!MakeDetFromSelection()) Halt(rtRangeCheck);
@@ -88,8 +89,9 @@ void MakeScheme(const Shape& s) {
               TStr::of(Cp866("Деталь DA") + std::to_string(c) + Cp866(" контрольной схемы")));
     first[static_cast<size_t>(c)] = pads.front();
     last[static_cast<size_t>(c)] = pads.back();
-    for (int n = 0; n + 1 < k; ++n) track(pads[static_cast<size_t>(n)], pads[static_cast<size_t>(n + 1)],
-                                    even ? kTrackSide0 : kTrackSide1);
+    for (int n = 0; n + 1 < k; ++n)
+      track(pads[static_cast<size_t>(n)], pads[static_cast<size_t>(n + 1)],
+            even ? kTrackSide0 : kTrackSide1);
     if (pour[static_cast<size_t>(c)]) {
       // A closed outline of side points and tracks of one side, its fill point inside.
       const bool side0 = pourCount++ % 2 == 0;
@@ -101,13 +103,14 @@ void MakeScheme(const Shape& s) {
       track(a, bb, tk), track(bb, cc, tk), track(cc, d, tk), track(d, a, tk);
       AddPad({x0 + 3.75f, (t + b) / 2, side0 ? kPadFill0 : kPadFill1});
     } else if (viaCount < vias) {
-      via[static_cast<size_t>(c)] = AddPad({x0 + 3.75f, y0 + 8.75f, viaCount % 2 == 0 ? kPadPoint0 : kPadPoint1});
+      via[static_cast<size_t>(c)] =
+          AddPad({x0 + 3.75f, y0 + 8.75f, viaCount % 2 == 0 ? kPadPoint0 : kPadPoint1});
       ++viaCount;
     }
   }
   // Connections between cells: from each via to the next cell's first pad, then from each
   // detail's last pad to the first pad of the detail below, until the track count is reached.
-  static const TrackCode kCodes[] = {kTrackSide0, kTrackSide1,   kTrackNeutral,    kTrackSide0,
+  static const TrackCode kCodes[] = {kTrackSide0, kTrackSide1,   kTrackNeutral,  kTrackSide0,
                                      kTrackSide1, kTrackNeutral, kit::OddCode(6)};
   int n = 0;
   for (int c = 0; c + 1 < cells && tracks < s.tracks; ++c) {

@@ -148,9 +148,12 @@ void EditButtonCommand(Area area) {
     PadKind kind;
   };
   static constexpr KindButton kButtons[] = {
-      {kAreaKindRound, kPadRound},           {kAreaKindSquare, kPadSquare},
-      {kAreaSide0, kPadPoint0},              {kAreaSide1, kPadPoint1},
-      {kAreaKindRoundLarge, kPadRoundLarge}, {kAreaKindSquareLarge, kPadSquareLarge},
+      {kAreaKindRound, kPadRound},
+      {kAreaKindSquare, kPadSquare},
+      {kAreaSide0, kPadPoint0},
+      {kAreaSide1, kPadPoint1},
+      {kAreaKindRoundLarge, kPadRoundLarge},
+      {kAreaKindSquareLarge, kPadSquareLarge},
   };
   for (const KindButton& b : kButtons) {
     if (b.area == area && IsPin(bd.SelectPin)) SetPinKind(bd.SelectPin, b.kind);

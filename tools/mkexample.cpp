@@ -53,8 +53,9 @@ void Build() {
   const uint16_t c4a = Pad(27.5f, 20, kPadRound), c4b = Pad(27.5f, 30, kPadRound);
   Detail({c4a, c4b}, "Конденсатор C4 0,1 мкФ");
   // NE555, DIP-8: pins 1..4 along the lower row, 5..8 back along the upper row.
-  const uint16_t u1 = Pad(32.5f, 30, kPadSquare), u2 = Pad(35, 30, kPadRound), u3 = Pad(37.5f, 30, kPadRound),
-                 u4 = Pad(40, 30, kPadRound), u5 = Pad(40, 22.5f, kPadRound), u6 = Pad(37.5f, 22.5f, kPadRound),
+  const uint16_t u1 = Pad(32.5f, 30, kPadSquare), u2 = Pad(35, 30, kPadRound),
+                 u3 = Pad(37.5f, 30, kPadRound), u4 = Pad(40, 30, kPadRound),
+                 u5 = Pad(40, 22.5f, kPadRound), u6 = Pad(37.5f, 22.5f, kPadRound),
                  u7 = Pad(35, 22.5f, kPadRound), u8 = Pad(32.5f, 22.5f, kPadRound);
   Detail({u1, u2, u3, u4, u5, u6, u7, u8}, "Микросхема DA1 NE555 (таймер)");
   const uint16_t r1a = Pad(30, 17.5f, kPadRound), r1b = Pad(40, 17.5f, kPadRound);
@@ -67,7 +68,8 @@ void Build() {
   Detail({c2a, c2b}, "Конденсатор C2 10 нФ");
   const uint16_t r3a = Pad(55, 32.5f, kPadRound), r3b = Pad(62.5f, 32.5f, kPadRound);
   Detail({r3a, r3b}, "Резистор R3 1 кОм");
-  const uint16_t vte = Pad(60, 37.5f, kPadSquare), vtb = Pad(62.5f, 37.5f, kPadRound), vtc = Pad(65, 37.5f, kPadRound);
+  const uint16_t vte = Pad(60, 37.5f, kPadSquare), vtb = Pad(62.5f, 37.5f, kPadRound),
+                 vtc = Pad(65, 37.5f, kPadRound);
   Detail({vte, vtb, vtc}, "Транзистор VT1 КТ315Б (Э, Б, К)");
   const uint16_t vda = Pad(62.5f, 17.5f, kPadSquare), vdk = Pad(65, 17.5f, kPadRound);
   Detail({vda, vdk}, "Светодиод VD1 АЛ307Б");
@@ -76,8 +78,8 @@ void Build() {
   ClearGroupSelection();
 
   // +9 V rail on side 1.
-  const uint16_t v1 = Pad(12.5f, 12.5f, kPadPoint1), v2 = Pad(20, 12.5f, kPadPoint1), v3 = Pad(32.5f, 12.5f, kPadPoint1),
-                 v4 = Pad(62.5f, 12.5f, kPadPoint1);
+  const uint16_t v1 = Pad(12.5f, 12.5f, kPadPoint1), v2 = Pad(20, 12.5f, kPadPoint1),
+                 v3 = Pad(32.5f, 12.5f, kPadPoint1), v4 = Pad(62.5f, 12.5f, kPadPoint1);
   Track(v1, v2, kTrackSide1);
   Track(v2, v3, kTrackSide1);
   Track(v3, v4, kTrackSide1);
@@ -87,8 +89,9 @@ void Build() {
   Track(vda, v4, kTrackSide1);
 
   // Ground outline on side 0 with its fill point.
-  const uint16_t g1 = Pad(12.5f, 45, kPadPoint0), g2 = Pad(20, 45, kPadPoint0), g3 = Pad(32.5f, 45, kPadPoint0),
-                 g4 = Pad(50, 45, kPadPoint0), g5 = Pad(60, 45, kPadPoint0), g6 = Pad(67.5f, 45, kPadPoint0),
+  const uint16_t g1 = Pad(12.5f, 45, kPadPoint0), g2 = Pad(20, 45, kPadPoint0),
+                 g3 = Pad(32.5f, 45, kPadPoint0), g4 = Pad(50, 45, kPadPoint0),
+                 g5 = Pad(60, 45, kPadPoint0), g6 = Pad(67.5f, 45, kPadPoint0),
                  g7 = Pad(67.5f, 50, kPadPoint0), g8 = Pad(12.5f, 50, kPadPoint0);
   Track(g1, g2, kTrackSide0);
   Track(g2, g3, kTrackSide0);

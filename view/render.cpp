@@ -119,8 +119,10 @@ void OutScreen() {
 
   // 4. grid
   SetColor(M / 3);
-  const float maxX = static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - x1work) / vw.PixPerMMX);
-  const float maxY = static_cast<float>(vw.TopY + static_cast<LD>(vw.y2work - y1work) / vw.PixPerMMY);
+  const float maxX =
+      static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - x1work) / vw.PixPerMMX);
+  const float maxY =
+      static_cast<float>(vw.TopY + static_cast<LD>(vw.y2work - y1work) / vw.PixPerMMY);
   GridFamily(true, maxX, maxY);
   GridFamily(false, maxX, maxY);
 

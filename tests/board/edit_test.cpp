@@ -13,11 +13,11 @@ struct SearchCase {
 
 TEST_F(Edit, FindNearPinHonoursTheShownSides) {
   const SearchCase cases[] = {
-      {kPadRound, true, false, true},       {kPadSquare, false, true, true},
+      {kPadRound, true, false, true},        {kPadSquare, false, true, true},
       {kPadRoundLarge, false, false, false}, {kPadPoint0, true, false, true},
-      {kPadPoint0, false, true, false},     {kPadFill0, false, true, false},
-      {kPadPoint1, false, true, true},      {kPadPoint1, true, false, false},
-      {kPadFill1, true, false, false},      {kPadFill1, true, true, true},
+      {kPadPoint0, false, true, false},      {kPadFill0, false, true, false},
+      {kPadPoint1, false, true, true},       {kPadPoint1, true, false, false},
+      {kPadFill1, true, false, false},       {kPadFill1, true, true, true},
       {kPadSquareLarge, true, true, true},
   };
   for (const SearchCase& c : cases) {
@@ -28,7 +28,10 @@ TEST_F(Edit, FindNearPinHonoursTheShownSides) {
 }
 
 TEST_F(Edit, FindNearPinTakesTheFirstPadWithinTheRadius) {
-  SetPads({{1.25f, 0, kPadRound}, {10, 10, kPadRound}, {10.6f, 10, kPadRound}, {10.65f, 10, kPadRound}});
+  SetPads({{1.25f, 0, kPadRound},
+           {10, 10, kPadRound},
+           {10.6f, 10, kPadRound},
+           {10.65f, 10, kPadRound}});
   EXPECT_EQ(FindNearPin(10.65f, 10, true, true), 1);  // pads 2 and 3 are nearer, pad 1 comes first
   EXPECT_EQ(FindNearPin(10.75f, 10, true, true), 2);  // 0.75 mm from pad 1: outside
   // A pad off the 2.5 mm grid is 1.25 mm from every grid point.
@@ -57,7 +60,14 @@ TEST_F(Edit, SelectionKeepsTheOtherStateBits) {
 }
 
 TEST_F(Edit, NewDetailListsTheSelectedPadsInPadOrder) {
-  SetPads({{0, 0, kPadRound}, {1, 0, kPadRound}, {2, 0, kPadRound}, {3, 0, kPadRound}, {4, 0, kPadRound}, {5, 0, kPadRound}, {6, 0, kPadRound}, {7, 0, kPadRound}});
+  SetPads({{0, 0, kPadRound},
+           {1, 0, kPadRound},
+           {2, 0, kPadRound},
+           {3, 0, kPadRound},
+           {4, 0, kPadRound},
+           {5, 0, kPadRound},
+           {6, 0, kPadRound},
+           {7, 0, kPadRound}});
   AddDetail({2}, "C1");
   EXPECT_FALSE(MakeDetFromSelection());  // nothing selected
   EXPECT_EQ(DetCount(), 1);

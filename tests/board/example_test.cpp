@@ -29,14 +29,16 @@ TEST_F(Example, DemoSchemeLoadsAndSavesBackByteForByte) {
     EXPECT_EQ(std::fmod(p.y, 1.25f), 0.0f) << i;
     EXPECT_TRUE(p.x >= 10 && p.x <= 70 && p.y >= 10 && p.y <= 50) << i;
   }
-  EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(kinds, (std::set<int>{kPadRound, kPadPoint0, kPadSquare, kPadPoint1, kPadRoundLarge,
+                                  kPadSquareLarge, kPadFill0}));
   bool conflict = false;
   for (int i = 0; i < LineCount(); ++i) {
     const TOnceLines& l = bd.lines[i];
     codes.insert(l.p);
-    conflict |= l.p == kTrackSide1 && (bd.pin[l.p1].p == kPadPoint0 || bd.pin[l.p2].p == kPadPoint0);
+    conflict |=
+        l.p == kTrackSide1 && (bd.pin[l.p1].p == kPadPoint0 || bd.pin[l.p2].p == kPadPoint0);
   }
-  EXPECT_EQ(codes, (std::set<int>{2, 4, 8}));
+  EXPECT_EQ(codes, (std::set<int>{kTrackSide0, kTrackSide1, kTrackNeutral}));
   EXPECT_TRUE(conflict);
   EXPECT_GE(DetCount(), 10);
   bool r1 = false;

@@ -28,15 +28,15 @@ std::string Hex(const std::string& s) {
 
 TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
   SetPads({{1.0f, -2.5f, kPadRound},
-            {-0.0f, 1e-40f, OddKind(9)},  // a kind the editor never makes is kept
-            {std::numeric_limits<float>::max(), -std::numeric_limits<float>::min(), kPadFill0},
-            {FromBits(0x3F800001), FromBits(0x80000001), kPadPoint1}});
+           {-0.0f, 1e-40f, OddKind(9)},  // a kind the editor never makes is kept
+           {std::numeric_limits<float>::max(), -std::numeric_limits<float>::min(), kPadFill0},
+           {FromBits(0x3F800001), FromBits(0x80000001), kPadPoint1}});
   bd.pin[4].x = 123.5f;  // the sentinel's other fields go out as they are
   SetTracks({{1, 3, kTrackSide0}, {2, 2, kTrackNeutral}, {0, 3, OddCode(3)}});
   AddDetail({0, 1, 2}, Cp866("Резистор R1 10 кОм"), 0x1234);
   AddDetail({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-          0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
-         std::string(42, '\xAE'));
+             0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
+            std::string(42, '\xAE'));
   bd.det[0].rem.ch[30] = 0x55;  // behind the comment's length
   WriteSchemeFiles();
   EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));

@@ -78,7 +78,8 @@ TEST_F(Model, AddPinJoinsUnselectedAndKeepsTheSentinel) {
   EXPECT_EQ(bd.pin[3].p, kPadEnd);
   EXPECT_EQ(bd.pin[3].x, 9.0f);  // only the marker of the new sentinel is written
   EXPECT_FALSE(AddPin(TOncePin{4, 4, kPadEnd}));
-  EXPECT_TRUE(AddLine(TOnceLines{1, 1, kTrackSide0}));  // a track from a pad to itself is the caller's call
+  EXPECT_TRUE(
+      AddLine(TOnceLines{1, 1, kTrackSide0}));  // a track from a pad to itself is the caller's call
   EXPECT_TRUE(AddLine(TOnceLines{1, 1, kTrackSide0}));
   EXPECT_EQ(LineCount(), 2);
 }
@@ -109,7 +110,8 @@ TEST_F(Model, MaxMinSearch) {
 
 TEST_F(Model, AdditionsAreRefusedAtTheLimits) {
   bd.pin[0].p = kPadEnd;
-  for (int i = 0; i < MaxPin; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
+  for (int i = 0; i < MaxPin; ++i)
+    ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
   bd.lines[0].p = kTrackEnd;
   for (int i = 0; i < MaxLines; ++i) ASSERT_TRUE(AddLine(TOnceLines{0, 1, kTrackSide0}));
   for (int i = 0; i < MaxDet; ++i) AddDetail({static_cast<uint16_t>(i)});

@@ -12,7 +12,8 @@ namespace kit {
 // A new empty directory named kelmo-<tag>-XXXXXX under the temporary directory; "" when none can
 // be made.
 inline std::filesystem::path MakeScratchDir(const std::string& tag) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / ("kelmo-" + tag + "-XXXXXX")).string();
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / ("kelmo-" + tag + "-XXXXXX")).string();
   if (::mkdtemp(tmpl.data()) == nullptr) return {};
   return tmpl;
 }

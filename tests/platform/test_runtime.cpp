@@ -24,7 +24,8 @@ class TempDir {
   std::string operator/(const std::string& name) const { return (dir_.path() / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> n;
-    for (const auto& e : fs::directory_iterator(dir_.path())) n.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      n.push_back(e.path().filename().string());
     return n;
   }
 

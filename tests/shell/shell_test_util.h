@@ -24,9 +24,9 @@
 
 #include "platform/machine.h"
 #include "shell/shell.h"
-#include "view/view.h"
 #include "tests/common/scheme_build.h"
 #include "tests/common/scratch_dir.h"
+#include "view/view.h"
 
 extern char** environ;
 

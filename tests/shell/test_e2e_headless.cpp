@@ -126,26 +126,25 @@ TEST_F(E2eHeadless, DemoSessionShowsTheLayoutAndRunsTheViewCommands) {
   const int padPy = 40 + static_cast<int>(std::lround((newY - topY) * 10));
 
   const std::string script =
-      "wait 500\n" + ShotCmd("start.png") +
-      Move(padPx, padPy) + "key p\nwait 300\n" +                // a new pad
+      "wait 500\n" + ShotCmd("start.png") + Move(padPx, padPy) + "key p\nwait 300\n" +  // a new pad
       Move(DetButton(0)) + "wait 300\n" + ShotCmd("hover.png") +  // over the button of detail 0
-      Move(500, 300) + "wait 300\n" + ShotCmd("left.png") +      // hover stays; read-out shows
+      Move(500, 300) + "wait 300\n" + ShotCmd("left.png") +       // hover stays; read-out shows
       // Scroll right twice; a click on a scroll bar lasts one cycle or more, so a step or more.
-      Click(Centre(kAreaScrollRight)) + ShotCmd("scroll1.png") +
-      Click(Centre(kAreaScrollRight)) + ShotCmd("scroll2.png") +
-      Click(Centre(kAreaZoom)) + ShotCmd("zoom.png") +                    // zoom in, then out
-      Click(Centre(kAreaZoom), "right") + ShotCmd("unzoom.png") +
-      Click(Centre(kAreaGridCoarse)) + ShotCmd("grid25.png") +                  // grid 2.5, then 1.25
-      Click(Centre(kAreaGridFine)) +
-      Click(Centre(kAreaSide0), "right") + ShotCmd("noside0.png") +        // hide side 0, show it again
-      Click(Centre(kAreaSide0), "right") +
-      Click(Centre(kAreaSide1), "right") + ShotCmd("noside1.png") +        // hide side 1, show it again
-      Click(Centre(kAreaSide1), "right") +
-      Click(Centre(kAreaDetFill)) + ShotCmd("fill.png") +                    // detail filling on, off
-      Click(Centre(kAreaDetFill)) +
-      Click(Centre(kAreaDetListForward)) + ShotCmd("page.png") +                    // detail list forward, back
+      Click(Centre(kAreaScrollRight)) + ShotCmd("scroll1.png") + Click(Centre(kAreaScrollRight)) +
+      ShotCmd("scroll2.png") + Click(Centre(kAreaZoom)) +
+      ShotCmd("zoom.png") +  // zoom in, then out
+      Click(Centre(kAreaZoom), "right") + ShotCmd("unzoom.png") + Click(Centre(kAreaGridCoarse)) +
+      ShotCmd("grid25.png") +  // grid 2.5, then 1.25
+      Click(Centre(kAreaGridFine)) + Click(Centre(kAreaSide0), "right") +
+      ShotCmd("noside0.png") +  // hide side 0, show it again
+      Click(Centre(kAreaSide0), "right") + Click(Centre(kAreaSide1), "right") +
+      ShotCmd("noside1.png") +  // hide side 1, show it again
+      Click(Centre(kAreaSide1), "right") + Click(Centre(kAreaDetFill)) +
+      ShotCmd("fill.png") +  // detail filling on, off
+      Click(Centre(kAreaDetFill)) + Click(Centre(kAreaDetListForward)) +
+      ShotCmd("page.png") +  // detail list forward, back
       Click(Centre(kAreaDetListBack)) + Click(Centre(kAreaDetListBack)) + ShotCmd("unpage.png") +
-      Click(Centre(kAreaSave)) +                              // Save
+      Click(Centre(kAreaSave)) +  // Save
       "key Esc\nwait 500\n" + ShotCmd("late.png");
   const RunResult r = RunScript(dir, {"demo"}, script);
   ASSERT_FALSE(r.timedOut);
@@ -245,8 +244,9 @@ TEST_F(E2eHeadless, DemoSessionShowsTheLayoutAndRunsTheViewCommands) {
 TEST_F(E2eHeadless, SaveKeyOnANewSchemeThenExitButton) {
   // A scheme without files opens empty; "s" writes the three files holding only their end
   // records; a click on Exit ends with code 0.
-  const std::string script = "wait 300\n" + ShotCmd("empty.png") + Move(400, 300) + "key s\nwait 300\n" +
-                             Click(Centre(kAreaExit)) + "wait 500\n" + ShotCmd("late.png");
+  const std::string script = "wait 300\n" + ShotCmd("empty.png") + Move(400, 300) +
+                             "key s\nwait 300\n" + Click(Centre(kAreaExit)) + "wait 500\n" +
+                             ShotCmd("late.png");
   const RunResult r = RunScript(dir, {"fresh"}, script);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(fs::exists(dir / "late.png")) << "the program went on after Exit";

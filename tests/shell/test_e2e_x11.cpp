@@ -59,7 +59,8 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
     return "xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
   };
   const Pt zoomAt = Centre(kAreaZoom);
-  ASSERT_TRUE(Run(at(zoomAt.x, zoomAt.y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
+  ASSERT_TRUE(
+      Run(at(zoomAt.x, zoomAt.y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const Image zoom = Screen("zoom.png", wx, wy);
   EXPECT_GT(zoom.count(290, 41, 290, 616, M / 3), 300);

@@ -21,7 +21,12 @@ constexpr Pt kOutside{950, 450};  // outside the work area
 constexpr Pt kFree{190, 290};     // a board point with no pad near it
 
 void SmallScheme() {
-  WriteScheme("t", {{10, 10, kPadRound}, {20, 20, kPadRound}, {30, 20, kPadRound}, {20, 30, kPadPoint0}, {30, 30, kPadRound}},
+  WriteScheme("t",
+              {{10, 10, kPadRound},
+               {20, 20, kPadRound},
+               {30, 20, kPadRound},
+               {20, 30, kPadPoint0},
+               {30, 30, kPadRound}},
               {{1, 2, kTrackSide0}, {2, 1, kTrackSide1}, {2, 4, kTrackSide0}}, {{{1, 2}, "A"}});
 }
 
@@ -91,7 +96,9 @@ const EditCase kCases[] = {
     // is on the hidden side 0.
     {"RubberBandAnyCornerHiddenSideNotOnTheEdge",
      Right(kSide0) + Drag({130, 250}, {240, 130}, "right"),
-     [] { EXPECT_EQ(Selected(), (std::vector<int>{1, 3})); }},
+     [] {
+       EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));
+     }},
     {"DelDeletesTheTracksOfBothDirections", Key(kP1, "Space") + Key(kP2, "Del"),
      [] {
        ASSERT_EQ(LineCount(), 1);

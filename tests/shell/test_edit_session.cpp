@@ -89,11 +89,16 @@ TEST_F(EditSession, PadsTracksDetailsCommentsAndGroupsOnANewScheme) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(fs::exists(dir / "late.png")) << "the program went on after Esc";
 
-  ExpectScheme(dir / "board",
-               {{17.5f, 12.5f, kPadSquareLarge}, {17.5f, 22.5f, kPadRoundLarge}, {12.5f, 20, kPadFill0}, {20, 22.5f, kPadPoint1},
-                {30, 30, kPadPoint1}, {35, 30, kPadPoint0}},
-               {{0, 1, kTrackSide0}, {1, 2, kTrackNeutral}, {2, 2, kTrackSide0}, {0, 3, kTrackSide1}},
-               {{{0, 1}, Cp866("Резистор R7")}});
+  ExpectScheme(
+      dir / "board",
+      {{17.5f, 12.5f, kPadSquareLarge},
+       {17.5f, 22.5f, kPadRoundLarge},
+       {12.5f, 20, kPadFill0},
+       {20, 22.5f, kPadPoint1},
+       {30, 30, kPadPoint1},
+       {35, 30, kPadPoint0}},
+      {{0, 1, kTrackSide0}, {1, 2, kTrackNeutral}, {2, 2, kTrackSide0}, {0, 3, kTrackSide1}},
+      {{{0, 1}, Cp866("Резистор R7")}});
 
   // The comment shows in the message strip while the cursor is over the detail's button.
   const Image img = ReadPng(dir / "comment.png");

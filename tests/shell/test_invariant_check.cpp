@@ -33,16 +33,28 @@ TEST_F(InvariantCheck, InvariantCheckFindsEachKindOfBrokenModel) {
     const char* what;
     void (*spoil)();
   } const broken[] = {
-      {"no pad end", [] { for (long i = 0; i <= MaxPin; ++i) bd.pin[i].p = kPadRound; }},
-      {"no track end", [] { for (long i = 0; i <= MaxLines; ++i) bd.lines[i].p = kTrackSide0; }},
-      {"no detail end", [] { for (long i = 0; i <= MaxDet; ++i) bd.det[i].pin[0] = 0; }},
+      {"no pad end",
+       [] {
+         for (long i = 0; i <= MaxPin; ++i) bd.pin[i].p = kPadRound;
+       }},
+      {"no track end",
+       [] {
+         for (long i = 0; i <= MaxLines; ++i) bd.lines[i].p = kTrackSide0;
+       }},
+      {"no detail end",
+       [] {
+         for (long i = 0; i <= MaxDet; ++i) bd.det[i].pin[0] = 0;
+       }},
       {"infinite x", [] { bd.pin[2].x = INFINITY; }},
       {"NaN y", [] { bd.pin[0].y = NAN; }},
       {"state bit 1", [] { bd.PinSt[1] = 3; }},
       {"state bit 7 behind the list", [] { bd.PinSt[MaxPin] = 0x80; }},
       {"track to the pad end", [] { bd.lines[1].p2 = 3; }},
       {"detail pad behind the list", [] { bd.det[0].pin[2] = 7; }},
-      {"detail without terminator", [] { for (uint16_t& e : bd.det[0].pin) e = 1; }},
+      {"detail without terminator",
+       [] {
+         for (uint16_t& e : bd.det[0].pin) e = 1;
+       }},
       {"comment length 43", [] { bd.det[0].rem.len = 43; }},
   };
   for (const Broken& b : broken) {

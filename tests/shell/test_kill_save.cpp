@@ -35,8 +35,8 @@ void WriteBase(const fs::path& base) {
   constexpr TrackCode kCodes[] = {kTrackSide0, kTrackSide1, kTrackNeutral};
   std::vector<Pad> pads{{0, 0, kPadRound}};
   for (int i = 1; i < kBasePads; ++i)
-    pads.push_back({2.5f * static_cast<float>(i % 40), 70 + 2.5f * static_cast<float>(i / 40),
-                    kKinds[i % 6]});
+    pads.push_back(
+        {2.5f * static_cast<float>(i % 40), 70 + 2.5f * static_cast<float>(i / 40), kKinds[i % 6]});
   std::vector<Track> tracks;
   for (int i = 0; i < kBaseTracks; ++i)
     tracks.push_back({static_cast<uint16_t>(1 + i), static_cast<uint16_t>(2 + i), kCodes[i % 3]});
@@ -54,9 +54,10 @@ std::string Step(int g) {
   const Pt det0 = DetButton(0);
   return "move " + std::to_string(x) + " " + std::to_string(y) +
          "\nwait 100\nkey p\nwait 150\nkey l\nwait 150\n"
-         "move " + std::to_string(det0.x) + " " + std::to_string(det0.y) +
-         "\nwait 100\nclick right 50\nwait 150\ntext v" +
-         std::to_string(g) + "\nwait 50\nkey Enter\nwait 150\nkey s\nwait 150\n";
+         "move " +
+         std::to_string(det0.x) + " " + std::to_string(det0.y) +
+         "\nwait 100\nclick right 50\nwait 150\ntext v" + std::to_string(g) +
+         "\nwait 50\nkey Enter\nwait 150\nkey s\nwait 150\n";
 }
 
 struct Judged {

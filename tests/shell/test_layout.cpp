@@ -26,22 +26,71 @@ std::vector<AreaRow> Layout() {
       {kAreaScrollRight, 882, 40, 902, 617, M - 5, bs13 + "\x1B", RightArrowCurs},
       {kAreaScrollUp, 40, 11, 873, 31, M - 5, "\x19", UpArrowCurs},
       {kAreaScrollDown, 40, 626, 873, 646, M - 5, "\x18", DownArrowCurs},
-      {kAreaExit, 913, 50, 1013, 70, M - 2, "\xFF" "1Exit", ExitCurs},
-      {kAreaSave, 913, 80, 1013, 100, M, "\xFF" "3Save", DiskCurs},
-      {kAreaPrint, 913, 110, 1013, 130, M, "\xFF" "3Print", PrintCurs},
-      {kAreaZoom, 913, 140, 1013, 160, M - 3, "\xFF" "2" + Cp866("Масштаб"), ResizeCurs},
-      {kAreaDetFill, 913, 170, 1013, 190, M - 3, "\xFF" "2" + Cp866("Детали"), ResizeCurs},
-      {kAreaGridCoarse, 913, 200, 1013, 220, M - 3, "\xFF" "2" + Cp866("Сетка 2.5"), ResizeCurs},
-      {kAreaGridFine, 913, 230, 1013, 250, M - 3, "\xFF" "2" + Cp866("Сетка 1.25"), ResizeCurs},
+      {kAreaExit, 913, 50, 1013, 70, M - 2,
+       "\xFF"
+       "1Exit",
+       ExitCurs},
+      {kAreaSave, 913, 80, 1013, 100, M,
+       "\xFF"
+       "3Save",
+       DiskCurs},
+      {kAreaPrint, 913, 110, 1013, 130, M,
+       "\xFF"
+       "3Print",
+       PrintCurs},
+      {kAreaZoom, 913, 140, 1013, 160, M - 3,
+       "\xFF"
+       "2" +
+           Cp866("Масштаб"),
+       ResizeCurs},
+      {kAreaDetFill, 913, 170, 1013, 190, M - 3,
+       "\xFF"
+       "2" +
+           Cp866("Детали"),
+       ResizeCurs},
+      {kAreaGridCoarse, 913, 200, 1013, 220, M - 3,
+       "\xFF"
+       "2" +
+           Cp866("Сетка 2.5"),
+       ResizeCurs},
+      {kAreaGridFine, 913, 230, 1013, 250, M - 3,
+       "\xFF"
+       "2" +
+           Cp866("Сетка 1.25"),
+       ResizeCurs},
       {kAreaDetListBack, 913, 265, 1013, 285, M - 4, "\x19", UpArrowCurs},
       {kAreaDetListForward, 913, 642, 1013, 662, M - 4, "\x18", DownArrowCurs},
       {kAreaMirror, 883, 10, 918, 30, M - 4, "Mir", XMirrorCurs},
-      {kAreaKindRound, 10, 677, 90, 696, M - 1, "\xFF" "4" + Cp866("Сквозная"), DoublePinCurs},
-      {kAreaKindSquare, 10, 704, 120, 723, M - 1, "\xFF" "4" + Cp866("Сквозная # 1"), DoubleFirstPinCurs},
-      {kAreaSide0, 100, 677, 180, 696, M - 1, "\xFF" "1" + Cp866("Сторона 0"), Side0Curs},
-      {kAreaSide1, 130, 704, 210, 723, M - 1, "\xFF" "3" + Cp866("Сторона 1"), Side1Curs},
-      {kAreaKindRoundLarge, 220, 704, 300, 723, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ"), DoublePinCurs},
-      {kAreaKindSquareLarge, 190, 677, 300, 696, M - 1, "\xFF" "4" + Cp866("СКВОЗНАЯ # 1"), DoubleFirstPinCurs},
+      {kAreaKindRound, 10, 677, 90, 696, M - 1,
+       "\xFF"
+       "4" +
+           Cp866("Сквозная"),
+       DoublePinCurs},
+      {kAreaKindSquare, 10, 704, 120, 723, M - 1,
+       "\xFF"
+       "4" +
+           Cp866("Сквозная # 1"),
+       DoubleFirstPinCurs},
+      {kAreaSide0, 100, 677, 180, 696, M - 1,
+       "\xFF"
+       "1" +
+           Cp866("Сторона 0"),
+       Side0Curs},
+      {kAreaSide1, 130, 704, 210, 723, M - 1,
+       "\xFF"
+       "3" +
+           Cp866("Сторона 1"),
+       Side1Curs},
+      {kAreaKindRoundLarge, 220, 704, 300, 723, M - 1,
+       "\xFF"
+       "4" +
+           Cp866("СКВОЗНАЯ"),
+       DoublePinCurs},
+      {kAreaKindSquareLarge, 190, 677, 300, 696, M - 1,
+       "\xFF"
+       "4" +
+           Cp866("СКВОЗНАЯ # 1"),
+       DoubleFirstPinCurs},
       {kAreaWork, 40, 40, 873, 617, 0, "", StandartMouseCursor},
   };
 }
@@ -204,7 +253,8 @@ TEST_F(LayoutTest, CursorIconsDrawInsideTheirCellAndLeaveCopyMode) {
 
 TEST_F(LayoutTest, LoadSetsTheOriginFromTheSmallestPadSnappedToTheGrid) {
   // 3.75 and 1.25 mm are halfway between grid points: the tie goes to the even multiple.
-  WriteScheme("t", {{3.75f, 20.0f, kPadRound}, {30.0f, 1.25f, kPadPoint0}}, {{0, 1, kTrackSide0}}, {{{0, 1}, "R1"}});
+  WriteScheme("t", {{3.75f, 20.0f, kPadRound}, {30.0f, 1.25f, kPadPoint0}}, {{0, 1, kTrackSide0}},
+              {{{0, 1}, "R1"}});
   SetName("t");
   Load();
   EXPECT_FLOAT_EQ(vw.TopX, 5.0f);
@@ -257,7 +307,8 @@ TEST_F(LayoutTest, OldDetailLayoutIsAnnouncedAndReadAfterEnter) {
 }
 
 TEST_F(LayoutTest, SaveWritesTheThreeFilesAndConfirmsInTheMessageStrip) {
-  WriteScheme("s", {{10, 10, kPadRound}, {12.5f, 10, kPadPoint1}}, {{0, 1, kTrackSide1}}, {{{0, 1}, "U1"}});
+  WriteScheme("s", {{10, 10, kPadRound}, {12.5f, 10, kPadPoint1}}, {{0, 1, kTrackSide1}},
+              {{{0, 1}, "U1"}});
   const std::string pin = ReadFile("s.pin"), lin = ReadFile("s.lin"), det = ReadFile("s.det");
   SetName("s");
   Load();

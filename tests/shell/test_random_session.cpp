@@ -187,8 +187,8 @@ struct Generator {
         Click(b, 20, 600);
       }
     } else if (r < 960) {  // the grid, detail filling, the detail list, mirror, kinds, sides
-      static const Area column[] = {kAreaSave,       kAreaDetFill,     kAreaGridCoarse,
-                                    kAreaGridFine,   kAreaDetListBack, kAreaDetListForward};
+      static const Area column[] = {kAreaSave,     kAreaDetFill,     kAreaGridCoarse,
+                                    kAreaGridFine, kAreaDetListBack, kAreaDetListForward};
       if (Chance(0.5)) {
         const ScreenBox b = Box(column[Uni(0, 5)]);
         Move(Uni(b.x1, b.x2), Centre(b).y);

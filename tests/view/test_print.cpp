@@ -20,8 +20,8 @@
 #include "quarlin/quarlin.h"
 #include "tests/common/scheme_build.h"
 #include "tests/common/scratch_dir.h"
-#include "view/view.h"
 #include "tests/tools/png_picture.h"
+#include "view/view.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,6 @@ Job ParseJob(const std::string& s) {
 bool Black(const std::string& row, size_t x) {
   return x / 8 < row.size() && (static_cast<uint8_t>(row[x / 8]) & (0x80 >> (x % 8))) != 0;
 }
-
 
 // A 1-bit grey PNG as a grid of black dots (false when it is not one bit deep).
 bool ReadBlackDots(const std::string& path, std::vector<std::vector<bool>>& dots) {

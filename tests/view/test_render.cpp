@@ -107,17 +107,12 @@ TEST_F(ViewScreen, TracksBySideAndConflict) {
     Look look;  // with both sides shown
   } cases[] = {
       // fill points never conflict
-      {kPadPoint0, kPadPoint0, kTrackSide0, Green},
-      {kPadRound, kPadRound, kTrackSide0, Green},
-      {kPadFill0, kPadFill1, kTrackSide0, Green},
-      {kPadRound, kPadRound, kTrackSide1, Cyan},
-      {kPadRound, kPadPoint1, kTrackSide1, Cyan},
-      {kPadRound, kPadRound, kTrackNeutral, Grey},
+      {kPadPoint0, kPadPoint0, kTrackSide0, Green},   {kPadRound, kPadRound, kTrackSide0, Green},
+      {kPadFill0, kPadFill1, kTrackSide0, Green},     {kPadRound, kPadRound, kTrackSide1, Cyan},
+      {kPadRound, kPadPoint1, kTrackSide1, Cyan},     {kPadRound, kPadRound, kTrackNeutral, Grey},
       {kPadRound, kPadPoint0, kTrackSide1, Red},  // side 1 on a side-0 point
-      {kPadPoint0, kPadPoint1, kTrackNeutral, Red},
-      {kPadPoint1, kPadPoint1, kTrackSide0, Red},
-      {kPadPoint1, kPadRound, kTrackSide0, Red},
-      {kPadRound, kPadRound, kit::OddCode(5), None},
+      {kPadPoint0, kPadPoint1, kTrackNeutral, Red},   {kPadPoint1, kPadPoint1, kTrackSide0, Red},
+      {kPadPoint1, kPadRound, kTrackSide0, Red},      {kPadRound, kPadRound, kit::OddCode(5), None},
       {kPadPoint0, kPadPoint1, kit::OddCode(5), Red},
   };
   const int n = static_cast<int>(std::size(cases));
@@ -183,9 +178,16 @@ TEST_F(ViewScreen, TracksBySideAndConflict) {
 
 TEST_F(ViewScreen, PadsByKindWithTheirCrosses) {
   // centres at screen (146 + 100 k, 146), clear of the grid lines
-  SetPads({{10.6f, 10.6f, kPadPoint0}, {20.6f, 10.6f, kPadRound}, {30.6f, 10.6f, kPadSquare}, {40.6f, 10.6f, OddKind(9)},
-           {50.6f, 10.6f, kPadRoundLarge}, {60.6f, 10.6f, kPadPoint1}, {70.6f, 10.6f, kPadFill0}, {80.6f, 10.6f, kPadFill1},
-           {40.6f, 30.6f, kPadSquareLarge}, {60.6f, 30.6f, OddKind(200)}});
+  SetPads({{10.6f, 10.6f, kPadPoint0},
+           {20.6f, 10.6f, kPadRound},
+           {30.6f, 10.6f, kPadSquare},
+           {40.6f, 10.6f, OddKind(9)},
+           {50.6f, 10.6f, kPadRoundLarge},
+           {60.6f, 10.6f, kPadPoint1},
+           {70.6f, 10.6f, kPadFill0},
+           {80.6f, 10.6f, kPadFill1},
+           {40.6f, 30.6f, kPadSquareLarge},
+           {60.6f, 30.6f, OddKind(200)}});
   for (int i : {1, 2, 3, 4, 6, 7}) SetGroupFlag(static_cast<uint16_t>(i), true);
   SetSelectPin(0);
   auto at = [](int k, int dx, int dy) { return Px(146 + 100 * k + dx, 146 + dy); };
@@ -229,8 +231,14 @@ TEST_F(ViewScreen, PadsByKindWithTheirCrosses) {
 }
 
 TEST_F(ViewScreen, DetailFramesAndFillRegions) {
-  SetPads({{10, 10, kPadRound}, {20, 15, kPadRound}, {30.6f, 20.6f, OddKind(9)},
-           {50, 10, kPadPoint0}, {60, 10, kPadPoint0}, {60, 18, kPadPoint0}, {50, 18, kPadPoint0}, {55, 14, kPadFill0}});
+  SetPads({{10, 10, kPadRound},
+           {20, 15, kPadRound},
+           {30.6f, 20.6f, OddKind(9)},
+           {50, 10, kPadPoint0},
+           {60, 10, kPadPoint0},
+           {60, 18, kPadPoint0},
+           {50, 18, kPadPoint0},
+           {55, 14, kPadFill0}});
   SetTracks({{3, 4, kTrackSide0}, {4, 5, kTrackSide0}, {5, 6, kTrackSide0}, {6, 3, kTrackSide0}});
   AddDetail({0, 1});
   AddDetail({2});  // one pad: a 0.4 mm square about it, 5 pixels

@@ -67,9 +67,7 @@ class ViewScreen : public ::testing::Test {
     W = vw.x2work;
     H = vw.y2work;
   }
-  void TearDown() override {
-    CloseGraph();
-  }
+  void TearDown() override { CloseGraph(); }
   // The viewport is the whole screen again, clipping on.
   static void ExpectWholeViewport() {
     ViewPortType vp;
