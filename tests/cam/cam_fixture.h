@@ -35,10 +35,10 @@ inline std::unique_ptr<Scheme> MakeScheme(std::initializer_list<Pad> pads, std::
   auto s = std::make_unique<Scheme>();
   long i = 0;
   for (const Pad& p : pads) s->pin[i++] = TOncePin{p.x, p.y, p.kind};
-  s->pin[i].p = 0;
+  s->pin[i].p = kPadEnd;
   i = 0;
   for (const Track& t : tracks) s->lines[i++] = TOnceLines{t.a, t.b, t.code};
-  s->lines[i].p = 0;
+  s->lines[i].p = kTrackEnd;
   i = 0;
   for (const auto& d : dets) {
     size_t j = 0;

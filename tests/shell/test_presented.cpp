@@ -60,7 +60,7 @@ class Presented : public ShellFixture {};
 bool BandPixel(int v) { return v != 0 && v != M / 3; }  // grid and background, XORed with M
 
 TEST_F(Presented, RubberBandIsInEveryPictureOfTheDrag) {
-  WriteScheme("t", {{10, 10, 1}}, {}, {});
+  WriteScheme("t", {{10, 10, kPadRound}}, {}, {});
   // Anchor (300, 300); the corner moves down and right in steps of 10 pixels.
   std::string script = "wait 300\nmove 300 300\nwait 50\ndown right\nwait 150\n";
   for (int i = 1; i <= 12; ++i)
@@ -89,7 +89,7 @@ TEST_F(Presented, RubberBandIsInEveryPictureOfTheDrag) {
 
 TEST_F(Presented, RubberBandEndsInsideTheWorkAreaAndLeavesNothingBehind) {
   // Pads at (20, 20) and (30, 25) of a board whose origin is (10, 10): screen (140, 140), (240, 190).
-  WriteScheme("t", {{10, 10, 1}, {20, 20, 1}, {30, 25, 1}}, {}, {});
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 20, kPadRound}, {30, 25, kPadRound}}, {}, {});
   // The band is dragged over the right scroll bar and released there: it goes on, and ends where
   // the cursor comes back inside with the button up.
   const std::string script =
@@ -126,10 +126,10 @@ TEST_F(Presented, RubberBandEndsInsideTheWorkAreaAndLeavesNothingBehind) {
 
 // A scheme of 12 details, whose comments are "D0", "D1", ...
 void DetailScheme() {
-  std::vector<Pad> pads{{10, 10, 1}};
+  std::vector<Pad> pads{{10, 10, kPadRound}};
   std::vector<Detail> dets;
   for (int i = 0; i < 12; ++i) {
-    pads.push_back({20.0f + 5 * i, 20, 1});
+    pads.push_back({20.0f + 5 * i, 20, kPadRound});
     dets.push_back({{static_cast<uint16_t>(1 + i)}, "D" + std::to_string(i)});
   }
   WriteScheme("t", pads, {}, dets);
@@ -169,7 +169,7 @@ TEST_F(Presented, SavedIsShownUntilTheNextInput) {
 }
 
 TEST_F(Presented, KeyTypedAheadStillLetsTheMessageBeSeen) {
-  WriteScheme("t", {{10, 10, 1}}, {}, {});
+  WriteScheme("t", {{10, 10, kPadRound}}, {}, {});
   // "s" and "x" arrive together: the "x" ends the next idle poll at once, and the redraw after it
   // clears the strip. Each Save's message must reach a picture all the same, wherever the pair
   // falls between two pictures.
@@ -195,7 +195,7 @@ TEST_F(Presented, KeyTypedAheadStillLetsTheMessageBeSeen) {
 
 TEST_F(Presented, PrintRefusalIsShown) {
   // 30 m across: more than a print job can hold.
-  WriteScheme("t", {{0, 0, 1}, {30000, 10, 1}}, {}, {});
+  WriteScheme("t", {{0, 0, kPadRound}, {30000, 10, kPadRound}}, {}, {});
   int red = 0;
   {
     Watch w([&](const Frame& f) {
@@ -209,7 +209,7 @@ TEST_F(Presented, PrintRefusalIsShown) {
 
 TEST_F(Presented, PrintTilesAreShownAsTheyAreDrawnWithTheCursorOff) {
   // 100 x 60 mm at 300 dots per inch: two tiles across and two down.
-  WriteScheme("t", {{0, 0, 1}, {100, 60, 1}, {50, 30, 3}}, {{0, 1, 2}}, {});
+  WriteScheme("t", {{0, 0, kPadRound}, {100, 60, kPadRound}, {50, 30, kPadSquare}}, {{0, 1, kTrackSide0}}, {});
   const float dots = static_cast<float>(300.0 / 25.4);
   std::set<std::pair<float, float>> tiles;
   int cursorShown = 0;
