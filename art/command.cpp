@@ -79,7 +79,7 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
       if (!Number(val, v)) return opt + ": «" + val + "» не число";
       char limit[32];
       std::snprintf(limit, sizeof limit, "%g", SmallestDrilledPad());
-      if (v < 0 || v >= SmallestDrilledPad()) {
+      if (v < 0 || v >= SmallestDrilledPad() - 1e-6) {
         return opt + ": нужно число от 0 и меньше площадки (" + limit + " мм)";
       }
       o.hole = v;

@@ -21,14 +21,6 @@ ArtOptions Defaults() {
   return o;
 }
 
-// The board position (u, v: page orientation) of a point on the paper (mm) of page p.
-double BoardU(const ArtPage& p, const ArtOptions& o, double paperX) {
-  return p.view.x0 + (paperX - p.window.x0) / o.scaleX;
-}
-double BoardV(const ArtPage& p, const ArtOptions& o, double paperY) {
-  return p.view.y0 + (paperY - p.window.y0) / o.scaleY;
-}
-
 TEST(ArtPdf, PadCentresLieAtTheSchemesDistanceTimesTheScale) {
   Scratch dir;
   auto s = MakeScheme({{10, 10, kPadRoundLarge}, {47.5f, 32.5f, kPadRound}, {30, 12, kPadRound}}, {});
@@ -55,30 +47,6 @@ TEST(ArtPdf, PadCentresLieAtTheSchemesDistanceTimesTheScale) {
   }
 }
 
-TEST(ArtPdf, TilesOfALargeBoardJoinAtTheSchemesDistance) {
-  Scratch dir;
-  // 300 mm wide: two A4 pages in landscape, one pad on each.
-  auto s = MakeScheme({{0, 0, kPadRound}, {300, 7.5f, kPadRoundLarge}}, {});
-  const CamGeometry g = Geometry(*s);
-  ArtOptions o = Defaults();
-  o.side = 0;
-  const std::vector<ArtPage> pages = PlanArtPages(g.outline, o, true);
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_EQ(pages[0].cols, 2);
-  const std::string pdf = dir / "big.pdf";
-  ASSERT_EQ(WriteArtwork(g, o, pdf), "");
-  EXPECT_NE(Sh("pdfinfo " + Q(pdf)).out.find("Pages:           2"), std::string::npos);
-  const Grey one = RenderPdf(pdf, 1), two = RenderPdf(pdf, 2);
-  const std::vector<Blob> left = BlobsOfSize(one, Blobs(one), kRound);
-  const std::vector<Blob> right = BlobsOfSize(two, Blobs(two), 2.2);
-  ASSERT_EQ(left.size(), 1u);
-  ASSERT_EQ(right.size(), 1u);
-  const double du = BoardU(pages[1], o, Mm(right[0].cx)) - BoardU(pages[0], o, Mm(left[0].cx));
-  const double dv = BoardV(pages[1], o, Mm(right[0].cy)) - BoardV(pages[0], o, Mm(left[0].cy));
-  EXPECT_NEAR(Px(du), Px(300), 1.0);
-  EXPECT_NEAR(Px(dv), Px(7.5), 1.0);
-}
-
 // The centres of the tick marks crossed by a row (or column) of the picture, in pixels.
 std::vector<double> Ticks(const Grey& g, int fixed, bool row, int from, int to) {
   std::vector<double> c;
@@ -92,6 +60,30 @@ std::vector<double> Ticks(const Grey& g, int fixed, bool row, int from, int to) 
     }
   }
   return c;
+}
+
+TEST(ArtPdf, TilesCutAtTheirCropMarksJoinAtTheSchemesDistance) {
+  Scratch dir;
+  // 300 mm wide: two A4 pages, one pad on each.
+  auto s = MakeScheme({{0, 0, kPadRound}, {300, 7.5f, kPadRoundLarge}}, {});
+  ArtOptions o = Defaults();
+  o.side = 0;
+  const std::string pdf = dir / "big.pdf";
+  ASSERT_EQ(WriteArtwork(Geometry(*s), o, pdf), "");
+  EXPECT_NE(Sh("pdfinfo " + Q(pdf)).out.find("Pages:           2"), std::string::npos);
+  const Grey one = RenderPdf(pdf, 1), two = RenderPdf(pdf, 2);
+  const std::vector<Blob> left = BlobsOfSize(one, Blobs(one), kRound);
+  const std::vector<Blob> right = BlobsOfSize(two, Blobs(two), 2.2);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(right.size(), 1u);
+  // The cutting line's tick in the gap above the window: the right one on the first page, the
+  // left one on the second.
+  const int row = static_cast<int>(Px(kArtMargin + kArtLabelBand + kArtGap / 2));
+  const std::vector<double> cut1 = Ticks(one, row, true, 0, one.w - 1), cut2 = Ticks(two, row, true, 0, two.w - 1);
+  ASSERT_EQ(cut1.size(), 1u);
+  ASSERT_EQ(cut2.size(), 1u);
+  EXPECT_NEAR((cut1[0] - left[0].cx) + (right[0].cx - cut2[0]), Px(300), 1.0);
+  EXPECT_NEAR(right[0].cy - left[0].cy, Px(7.5), 1.0);
 }
 
 TEST(ArtPdf, ScaleBarArmsAre50MmWithTicksEvery10) {
