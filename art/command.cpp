@@ -10,14 +10,14 @@
 namespace {
 
 const std::vector<CamExtraOption> kArtOptions = {
-    {"side", true, "сторона: 0, 1 или both (both)"},
-    {"mirror", true, "зеркально: auto, yes или no (auto)"},
-    {"page", true, "лист: a4, letter или fit (a4)"},
-    {"scale-x", true, "поправка принтера по x (1.0)"},
-    {"scale-y", true, "поправка принтера по y (1.0)"},
-    {"hole", true, "белое отверстие в центре площадки, мм; 0 - нет (0.4)"},
-    {"negative", false, "медь белым по чёрному (негативный фоторезист)"},
-    {"dpi", true, "точек на дюйм для PNG (600)"},
+    {"side", true, "the side to draw: 0, 1 or both (both)"},
+    {"mirror", true, "mirror the pages: auto, yes or no (auto)"},
+    {"page", true, "paper: a4, letter or fit, the board's own size (a4)"},
+    {"scale-x", true, "printer calibration across, from the scale bar (1.0)"},
+    {"scale-y", true, "printer calibration down, from the scale bar (1.0)"},
+    {"hole", true, "white centre hole of drilled pads, 0 for none (0.4)"},
+    {"negative", false, "copper white on black, for negative photoresist"},
+    {"dpi", true, "dots per inch of a PNG (600)"},
 };
 
 constexpr double kMinScale = 0.5, kMaxScale = 2.0;
@@ -49,7 +49,7 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
       } else if (val == "both") {
         o.side = kArtBothSides;
       } else {
-        return opt + ": нужно 0, 1 или both, а не «" + val + "»";
+        return opt + ": needs 0, 1 or both, not '" + val + "'";
       }
     } else if (name == "mirror") {
       if (val == "auto") {
@@ -59,7 +59,7 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
       } else if (val == "no") {
         o.mirror = ArtMirror::No;
       } else {
-        return opt + ": нужно auto, yes или no, а не «" + val + "»";
+        return opt + ": needs auto, yes or no, not '" + val + "'";
       }
     } else if (name == "page") {
       if (val == "a4") {
@@ -69,25 +69,25 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
       } else if (val == "fit") {
         o.paper = ArtPaper::Fit;
       } else {
-        return opt + ": нужно a4, letter или fit, а не «" + val + "»";
+        return opt + ": needs a4, letter or fit, not '" + val + "'";
       }
     } else if (name == "scale-x" || name == "scale-y") {
-      if (!Number(val, v)) return opt + ": «" + val + "» не число";
-      if (v < kMinScale || v > kMaxScale) return opt + ": нужно число от 0.5 до 2";
+      if (!Number(val, v)) return opt + ": '" + val + "' is not a number";
+      if (v < kMinScale || v > kMaxScale) return opt + ": needs a number from 0.5 to 2";
       (name == "scale-x" ? o.scaleX : o.scaleY) = v;
     } else if (name == "hole") {
-      if (!Number(val, v)) return opt + ": «" + val + "» не число";
+      if (!Number(val, v)) return opt + ": '" + val + "' is not a number";
       char limit[32];
       std::snprintf(limit, sizeof limit, "%g", SmallestDrilledPad());
       if (v < 0 || v >= SmallestDrilledPad() - 1e-6) {
-        return opt + ": нужно число от 0 и меньше площадки (" + limit + " мм)";
+        return opt + ": needs a number from 0, smaller than the pads (" + limit + " mm)";
       }
       o.hole = v;
     } else if (name == "negative") {
       o.negative = true;
     } else if (name == "dpi") {
-      if (!Number(val, v) || v != std::floor(v)) return opt + ": «" + val + "» не целое число";
-      if (v < kArtMinDpi || v > kArtMaxDpi) return opt + ": нужно от 50 до 2400";
+      if (!Number(val, v) || v != std::floor(v)) return opt + ": '" + val + "' is not a whole number";
+      if (v < kArtMinDpi || v > kArtMaxDpi) return opt + ": needs 50 to 2400";
       o.dpi = static_cast<int>(v);
     }
   }
@@ -118,11 +118,10 @@ int ArtworkCommand(int argc, char** argv) {
   std::string why = TakeOptions(a, o);
   ArtFormat format;
   if (why.empty() && !ArtFormatOf(a.operands[1], format)) {
-    why = "«" + a.operands[1] + "»: нужен файл .pdf, .svg или .png";
+    why = "'" + a.operands[1] + "': the file must end in .pdf, .svg or .png";
   }
   if (!why.empty()) {
-    std::fprintf(stderr, "%s: %s\nИспользование: %s [ПАРАМЕТРЫ] SCHEME FILE\nПодробнее: %s --help\n",
-                 prog.c_str(), why.c_str(), prog.c_str(), prog.c_str());
+    std::fputs(CamUsageError("artwork", "SCHEME FILE", why).c_str(), stderr);
     return 2;
   }
   const std::string& scheme = a.operands[0];
@@ -135,7 +134,7 @@ int ArtworkCommand(int argc, char** argv) {
     return 1;
   }
   const CamGeometry g = BuildCamGeometry(*s, o.cam);
-  for (const std::string& w : g.warnings) std::fprintf(stderr, "%s: предупреждение: %s\n", prog.c_str(), w.c_str());
+  for (const std::string& w : g.warnings) std::fprintf(stderr, "%s: warning: %s\n", prog.c_str(), w.c_str());
   if (why = WriteArtwork(g, o, a.operands[1]); !why.empty()) {
     std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
     return 1;

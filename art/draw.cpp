@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -273,14 +274,33 @@ void PngFlush(png_structp) {}
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-// An 8-bit grey PNG of the alpha canvas (coverage is black), with its resolution. False when
-// libpng fails.
+// A row of the alpha canvas as 1-bit grey, the first pixel in the high bit: black (0) where the
+// coverage is at least one half, white (1) elsewhere and in the padding.
+void PackRow(const uint8_t* src, int w, uint8_t* out) {
+  const int whole = w / 8;
+  for (int i = 0; i < whole; ++i) {
+    uint64_t v;
+    std::memcpy(&v, src + 8 * i, 8);
+    // The high bit of each byte, byte k moved to bit 63 - k of the product, without carries.
+    const uint64_t h = (v >> 7) & 0x0101010101010101ull;
+    out[i] = static_cast<uint8_t>(~((h * 0x8040201008040201ull) >> 56));
+  }
+  if (const int rest = w - 8 * whole; rest > 0) {
+    uint8_t b = 0xFF;
+    for (int k = 0; k < rest; ++k)
+      if (src[8 * whole + k] >= 128) b = static_cast<uint8_t>(b & ~(0x80u >> k));
+    out[whole] = b;
+  }
+}
+
+// A 1-bit grey PNG of the alpha canvas with its resolution, as a laser printer or a film
+// plotter puts dots. False when libpng fails.
 bool EncodePng(cairo_surface_t* s, int dpi, std::string& bytes, std::vector<uint8_t>& row) {
   cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const uint8_t* data = cairo_image_surface_get_data(s);
-  row.resize(static_cast<size_t>(w));
+  row.resize(static_cast<size_t>((w + 7) / 8));
   PngOut out{&bytes, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, PngError, PngWarning);
   if (png == nullptr) return false;
@@ -293,14 +313,13 @@ bool EncodePng(cairo_surface_t* s, int dpi, std::string& bytes, std::vector<uint
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_GRAY,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   const auto perMetre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int y = 0; y < h; ++y) {
-    const uint8_t* src = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
-    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<uint8_t>(255 - src[x]);
+    PackRow(data + static_cast<size_t>(y) * static_cast<size_t>(stride), w, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
@@ -361,8 +380,8 @@ std::string MakePng(const ArtPage& p, const CamGeometry& g, const ArtOptions& o,
   const double k = o.dpi / 25.4;
   const long w = std::lround(p.w * k), h = std::lround(p.h * k);
   if (w > kArtMaxPixels || h > kArtMaxPixels) {
-    return path + ": страница " + std::to_string(w) + " x " + std::to_string(h) + " точек при " +
-           std::to_string(o.dpi) + " dpi больше предела PNG (" + std::to_string(kArtMaxPixels) + " точек)";
+    return path + ": the page, " + std::to_string(w) + " x " + std::to_string(h) + " pixels at " + std::to_string(o.dpi) +
+           " dpi, is larger than a PNG of " + std::to_string(kArtMaxPixels) + " pixels a side";
   }
   SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h)),
                cairo_surface_destroy);
@@ -372,7 +391,7 @@ std::string MakePng(const ArtPage& p, const CamGeometry& g, const ArtOptions& o,
   DrawPage(Pen{cr.get(), true}, p, g, o, false);
   cr.reset();
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return CairoFault(path, cairo_surface_status(s.get()));
-  if (!EncodePng(s.get(), o.dpi, bytes, row)) return path + ": PNG не записан";
+  if (!EncodePng(s.get(), o.dpi, bytes, row)) return path + ": the PNG could not be made";
   return "";
 }
 
@@ -380,9 +399,9 @@ std::string MakePng(const ArtPage& p, const CamGeometry& g, const ArtOptions& o,
 
 std::string WriteArtwork(const CamGeometry& geometry, const ArtOptions& o, const std::string& file) {
   ArtFormat format;
-  if (!ArtFormatOf(file, format)) return file + ": нужен файл .pdf, .svg или .png";
+  if (!ArtFormatOf(file, format)) return file + ": the file must end in .pdf, .svg or .png";
   const std::vector<ArtPage> pages = PlanArtPages(geometry.outline, o, format == ArtFormat::Pdf);
-  if (pages.empty()) return file + ": плате нужно больше " + std::to_string(kArtMaxPages) + " страниц";
+  if (pages.empty()) return file + ": the board needs more than " + std::to_string(kArtMaxPages) + " pages";
   const std::vector<std::string> names = ArtFileNames(file, format, o.side);
   std::vector<std::string> contents(names.size());
   std::vector<uint8_t> row;

@@ -170,14 +170,14 @@ std::string ArtLabel(const ArtPage& page, const ArtOptions& o) {
   const std::time_t t = o.date;
   if (gmtime_r(&t, &tm) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
   char scale[64];
-  std::snprintf(scale, sizeof scale, "масштаб x %.4f y %.4f", o.scaleX, o.scaleY);
-  std::string s = o.title + "  сторона " + std::to_string(page.side) +
-                  (page.side == o.cam.top ? " (верх)" : " (низ)") +
-                  (page.mirrored ? "  зеркально" : "  не зеркально") + "  " + scale + "  " + date;
+  std::snprintf(scale, sizeof scale, "scale x %.4f y %.4f", o.scaleX, o.scaleY);
+  std::string s = o.title + "  side " + std::to_string(page.side) +
+                  (page.side == o.cam.top ? " (top)" : " (bottom)") +
+                  (page.mirrored ? "  mirrored" : "  not mirrored") + "  " + scale + "  " + date;
   if (page.rows > 1 || page.cols > 1) {
-    s += "  ряд " + std::to_string(page.row + 1) + "/" + std::to_string(page.rows) + " столбец " +
+    s += "  row " + std::to_string(page.row + 1) + "/" + std::to_string(page.rows) + " column " +
          std::to_string(page.col + 1) + "/" + std::to_string(page.cols);
   }
-  if (o.negative) s += "  негатив";
+  if (o.negative) s += "  negative";
   return s;
 }

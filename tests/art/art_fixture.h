@@ -56,12 +56,19 @@ inline Grey RenderPdf(const std::string& pdf, int page) {
   return g;
 }
 
-// A PNG as libpng reads it: grey, or RGB(A) taken by its green sample over white.
+// A PNG as libpng reads it: 1-bit or 8-bit grey, or RGB(A) taken by its green sample over white.
 inline Grey ReadPng(const std::string& path, pngtest::Picture* info = nullptr) {
   pngtest::Picture pic;
   Grey g;
   EXPECT_TRUE(pngtest::ReadPicture(path, pic)) << path;
   if (info != nullptr) *info = pic;
+  if (pic.depth == 1 && pic.colorType == PNG_COLOR_TYPE_GRAY) {
+    g.w = static_cast<int>(pic.w);
+    g.h = static_cast<int>(pic.h);
+    for (png_uint_32 y = 0; y < pic.h; ++y)
+      for (png_uint_32 x = 0; x < pic.w; ++x) g.v.push_back(pic.black(x, y) ? 0 : 255);
+    return g;
+  }
   if (pic.depth != 8) {
     ADD_FAILURE() << path << ": depth " << pic.depth;
     return g;

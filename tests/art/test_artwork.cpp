@@ -197,8 +197,8 @@ TEST(ArtPdf, MirroringPutsThePadsWhereEachSideNeedsThem) {
       EXPECT_NEAR(v.below.cy - v.square.cy, Px(10), 1.0);  // never turned upside down
       EXPECT_NEAR(v.below.cx, v.square.cx, 1.0);
       const std::string label = ArtLabel(pages[static_cast<size_t>(side)], o);
-      EXPECT_EQ(label.find("  зеркально") != std::string::npos, c.mirrored[side]) << label;
-      EXPECT_EQ(label.find("не зеркально") != std::string::npos, !c.mirrored[side]) << label;
+      EXPECT_EQ(label.find("  mirrored") != std::string::npos, c.mirrored[side]) << label;
+      EXPECT_EQ(label.find("not mirrored") != std::string::npos, !c.mirrored[side]) << label;
     }
     // The crosses sit at the same board positions: one side's are the other's, mirrored when
     // one page is mirrored and the other not.

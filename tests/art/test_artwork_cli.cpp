@@ -49,7 +49,7 @@ TEST(ArtCli, BadCommandLinesGiveTheUsageAndExit2) {
   for (const char* args : cases) {
     const Result r = Artwork(dir, args);
     EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
-    EXPECT_NE(r.err.find("Использование: kelmo-export artwork [ПАРАМЕТРЫ] SCHEME FILE"), std::string::npos)
+    EXPECT_NE(r.err.find("usage: kelmo-export artwork [OPTION]... SCHEME FILE"), std::string::npos)
         << args << "\n" << r.err;
   }
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"demo.det", "demo.lin", "demo.pin"}));
