@@ -128,24 +128,33 @@ void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, double
   }
   if (width > 0) cairo_stroke(cr);
 
+  // Round pads and the centre holes as dots: strokes of no length with round caps, a few numbers
+  // each in a PDF where a circle would take four curves.
+  auto dot = [cr](double x, double y) {
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x, y);
+  };
   for (const CamFlash& f : side.flashes) {
-    const double r = f.size / 2;
-    if (f.shape == CamShape::Square) {
-      cairo_rectangle(cr, f.at.x - r, f.at.y - r, f.size, f.size);
-    } else {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, f.at.x, f.at.y, r, 0, 2 * M_PI);
-    }
+    if (f.shape == CamShape::Square) cairo_rectangle(cr, f.at.x - f.size / 2, f.at.y - f.size / 2, f.size, f.size);
   }
   cairo_fill(cr);
+  width = -1;
+  for (const CamFlash& f : side.flashes) {
+    if (f.shape == CamShape::Square) continue;
+    if (f.size != width) {
+      if (width > 0) cairo_stroke(cr);
+      width = f.size;
+      cairo_set_line_width(cr, width);
+    }
+    dot(f.at.x, f.at.y);
+  }
+  if (width > 0) cairo_stroke(cr);
 
   if (hole <= 0) return;
   pen.Ink(!black);
-  for (const CamHole& h : g.holes) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, h.at.x, h.at.y, hole / 2, 0, 2 * M_PI);
-  }
-  cairo_fill(cr);
+  cairo_set_line_width(cr, hole);
+  for (const CamHole& h : g.holes) dot(h.at.x, h.at.y);
+  cairo_stroke(cr);
 }
 
 // Corner marks of the outline and the three registration crosses, on the paper.
