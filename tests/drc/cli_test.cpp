@@ -19,10 +19,15 @@ class CheckCli : public ::testing::Test {
   void SetUp() override {
     dir = ScratchDir("check-cli");
     // "clean": two nets far apart. "near": a side-0 track 0.3 mm from a pad of another net.
-    WriteScheme(dir / "clean", {{10, 10, 1}, {15, 10, 3}, {10, 15, 1}, {15, 15, 5}},
-                {{0, 1, 2}, {2, 3, 4}}, {});
-    WriteScheme(dir / "near", {{10, 10, 1}, {20, 10, 1}, {15, 11.4f, 1}, {15, 20, 1}},
-                {{0, 1, 2}, {2, 3, 4}}, {{{2, 3}, "\xE0\xA5\xA7\xA8\xE1\xE2\xAE\xE0 R7"}});  // "резистор R7"
+    WriteScheme(
+        dir / "clean",
+        {{10, 10, kPadRound}, {15, 10, kPadSquare}, {10, 15, kPadRound}, {15, 15, kPadRoundLarge}},
+        {{0, 1, kTrackSide0}, {2, 3, kTrackSide1}}, {});
+    WriteScheme(
+        dir / "near",
+        {{10, 10, kPadRound}, {20, 10, kPadRound}, {15, 11.4f, kPadRound}, {15, 20, kPadRound}},
+        {{0, 1, kTrackSide0}, {2, 3, kTrackSide1}},
+        {{{2, 3}, "\xE0\xA5\xA7\xA8\xE1\xE2\xAE\xE0 R7"}});  // "резистор R7"
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir);

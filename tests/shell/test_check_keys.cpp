@@ -65,8 +65,12 @@ class CheckKeys : public ShellFixture {};
 
 TEST_F(CheckKeys, CheckCirclesEachFindingUntilTheNextInput) {
   // Two side-0 tracks cross at (16.25, 16.25): one short, nothing else.
-  WriteScheme("t", {{6.25f, 6.25f, 1}, {26.25f, 26.25f, 1}, {6.25f, 26.25f, 1}, {26.25f, 6.25f, 1}},
-              {{0, 1, 2}, {2, 3, 2}}, {});
+  WriteScheme("t",
+              {{6.25f, 6.25f, kPadRound},
+               {26.25f, 26.25f, kPadRound},
+               {6.25f, 26.25f, kPadRound},
+               {26.25f, 6.25f, kPadRound}},
+              {{0, 1, kTrackSide0}, {2, 3, kTrackSide0}}, {});
   LastPictures pics;
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 400, "c") + MoveKey(500, 450, "Tab") +
                         "key Esc\n"));
@@ -83,8 +87,12 @@ TEST_F(CheckKeys, CheckCirclesEachFindingUntilTheNextInput) {
 TEST_F(CheckKeys, NetKeyHighlightsThePadsNetOverBothSidesUntilTheNextInput) {
   // Pad 0 - side 0 - through-hole pad 1 - side 1 - side-1 point 2; the side-0 track from the
   // point to pad 3 ends on a point of the other side and joins nothing there.
-  WriteScheme("t", {{6.25f, 6.25f, 1}, {26.25f, 6.25f, 1}, {26.25f, 26.25f, 4}, {6.25f, 26.25f, 1}},
-              {{0, 1, 2}, {1, 2, 4}, {2, 3, 2}}, {});
+  WriteScheme("t",
+              {{6.25f, 6.25f, kPadRound},
+               {26.25f, 6.25f, kPadRound},
+               {26.25f, 26.25f, kPadPoint1},
+               {6.25f, 26.25f, kPadRound}},
+              {{0, 1, kTrackSide0}, {1, 2, kTrackSide1}, {2, 3, kTrackSide0}}, {});
   LastPictures pics;
   const int padX = Px(6.25), padY = Px(6.25);
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(padX, padY, "n") + MoveKey(500, 450, "Tab") +

@@ -13,7 +13,8 @@ const char* const kFiles[] = {"t-side0.gbr", "t-side1.gbr", "t-mask0.gbr", "t-ma
                               "t-silk.gbr",  "t-outline.gbr", "t.drl",     "t.gbrjob"};
 
 TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
-  WriteScheme("t", {{10, 10, 1}, {20, 10, 3}}, {{0, 1, 2}}, {{{0, 1}, "U1"}});
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}}, {{0, 1, kTrackSide0}},
+              {{{0, 1}, "U1"}});
   StartLayout();
   SetName("t");
   Load();
@@ -34,7 +35,7 @@ TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
 }
 
 TEST_F(ExportKeyTest, AFailureIsToldAndTheEditorGoesOn) {
-  WriteScheme("t", {{10, 10, 1}}, {}, {});
+  WriteScheme("t", {{10, 10, kPadRound}}, {}, {});
   WriteFile("t-gerber", "not a directory");
   rt.args = {"t"};
   // "g", then a pad placed with "p" at the cursor: the loop is still running after the failure.
