@@ -133,7 +133,7 @@ void MakeScheme(const Shape& s) {
 void WriteScheme(const Shape& s, const std::string& name) {
   MakeScheme(s);
   SetName(name);
-  WriteSchemeFiles();
+  if (SaveScheme(name, bd)) std::abort();
 }
 
 }  // namespace kb

@@ -3,7 +3,8 @@
 // the state byte per pad (bit 0: group selection), the selected pad and the pad under the cursor,
 // the revision count of the scheme, the list primitives, the bounding-box query, the three record
 // files (and the old detail layout), the pad search, the group selection and the editing
-// operations on the model.
+// operations on the model. The file functions take the scheme's name and return their faults:
+// the caller reports them.
 //
 // This module never draws and never reads input: the interactive parts (rubber band, group move,
 // messages of loading and saving) are the shell's, which call the pure operations here.
@@ -65,8 +66,7 @@ struct BoardState : Scheme {
   // Advanced by every change of the scheme (never by the selection, the name or the pad under
   // the cursor): two equal readings mean the scheme has not changed in between.
   uint64_t Revision = 0;
-  std::string DetFault;  // why the last ReadDetFile failed, code page 866 ("" when it did not)
-  bool SaveSync = true;  // WriteSchemeFiles flushes the files to disk before it renames them
+  bool SaveSync = true;  // SaveScheme flushes the files to disk before it renames them
 };
 extern BoardState bd;
 
@@ -108,39 +108,72 @@ void SetGroupFlag(uint16_t n, bool on);  // bit 0 of PinSt; other bits kept
 void SetDetRem(uint16_t n, const TStr& rem);  // the comment of detail n
 
 // ---- Files --------------------------------------------------------------------------------
-// Name + ".pin" / ".lin" / ".det".
+// Name + ".pin" / ".lin" / ".det" of the scheme being edited.
 std::string PinFileName();
 std::string LinFileName();
 std::string DetFileName();
 
-// Damaged files are rejected while they are read: a message naming the file, the record (index
-// from 0 and byte offset) and the fault goes to the console and, as a fatal line, to the log, which
-// ends the program with 201 (more records than the array holds, a pad index at or behind the pad
-// count, a pad list without terminator) or 106 (a pad coordinate that is NaN or infinite). A short
-// or unreadable file ends it with the I/O error code (100 read error, 2 not found, ...). Reading
-// never changes a file. Pad kinds and track codes are not checked; a comment length above 42 is
-// read as 42.
-//
-// Reads the pad file. false: it cannot be opened (the model is then made empty). On success the
-// smallest pad coordinates below 1000 mm are returned (1000 when none).
-bool ReadPinFile(float& minX, float& minY);
+// A fault met while reading or writing a scheme's files; code 0: none.
+struct FileFault {
+  int code = 0;      // the run-time error code: 2 file not found, 3 path not found, 5 access
+                     // denied, 100 read error, 101 write error, 106 a coordinate that is no
+                     // finite number, 201 a record out of range, ...
+  std::string file;  // the file's name as it was opened
+  long record = -1;  // a damaged file: the record (from 0); -1 for a plain I/O error
+  long offset = -1;  // and its byte offset
+  std::string text;  // a damaged file: the whole message, code page 866; "" for a plain I/O
+                     // error, whose text is the error table's (ErrMsg(code))
+  explicit operator bool() const { return code != 0; }
+};
+
+// What LoadScheme read.
+struct LoadedScheme {
+  Scheme scheme;        // empty when the pad file does not exist, or after a fault
+  bool found = false;   // the pad file exists (false: a new scheme, no fault)
+  bool oldDetLayout = false;  // the detail file was not taken in the current layout: it was read
+                              // (or, on a fault, tried) in the old 85-byte one
+  float minX = 1000, minY = 1000;  // the smallest pad coordinates below 1000 mm (1000: none)
+  FileFault fault;
+};
+
+// Reads the scheme `name` (the three files name + ".pin", ".lin", ".det"); never changes a file
+// and never ends the program. Only a pad file that does not exist (nor its directory) means a new
+// scheme; any other failure to open or read it is a fault. A damaged record is a fault with its
+// message: 201 for more records before the sentinel than the array holds, a pad index at or
+// behind the pad count, a pad list without terminator; 106 for a pad coordinate that is NaN or
+// infinite. A short or unreadable file gives the I/O code (100 read error, 2 not found, ...).
+// Pad kinds and track codes are not checked; a comment length above 42 is read as 42.
+// The detail file is taken in the current layout only when the whole of it reads soundly so, up
+// to its sentinel; else in the old layout; when both read soundly the one whose sentinel ends the
+// file wins (then the one whose record size divides the file's size, then the current one). When
+// neither does, the fault names both layouts' reasons (or is the old reading's I/O code).
+LoadedScheme LoadScheme(const std::string& name);
 // Snaps a view origin to 2.5 mm, half to even; 1000 (no pad) gives 0.
 float SnapOrigin(float v);
-// The track file, after the pad file.
-void ReadLinFile();
-// The current detail layout: false when it fails (missing, empty, unreadable, cut inside a record,
-// or holding a fault listed above, which is how an old-layout file usually shows); the reason is
-// left in bd.DetFault and the detail list is then empty.
-bool ReadDetFile();
-// The old 85-byte layout, after a failed ReadDetFile; faults name both layouts' reasons.
-void ReadOldDetFile();
-// Writes the three files, each under a temporary name beside it; all three are written and flushed
-// before they are renamed over the old ones, one right after the other. Any failure removes the
-// temporaries not yet renamed and ends the program with the I/O error code.
-void WriteSchemeFiles();
-// Whether WriteSchemeFiles flushes to disk (on by default). Off, a crash of the machine right
-// after a save may lose it; only measurements of the writer turn it off.
+
+// Writes the scheme `name`. The three files are written and flushed under temporaries of this
+// save's own (NAME.pin.tmp~TOKEN, created exclusively), then renamed over the old ones, one right
+// after the other; a journal NAME.save~TOKEN (also this save's own) is there from the start and
+// says "commit" once the temporaries are whole, before the first rename. On any failure the old
+// files are as they were, every file the save made is removed, and the fault is returned (its
+// file and I/O code). No other file is ever removed or replaced.
+FileFault SaveScheme(const std::string& name, const Scheme& s);
+// Whether SaveScheme flushes to disk (on by default). Off, a crash of the machine right after a
+// save may lose it; only measurements of the writer turn it off.
 void SetSaveSync(bool on);
+
+// What RepairInterruptedSave did.
+struct SaveRepair {
+  int repaired = 0;    // cut saves found and put right
+  bool toNew = false;  // a save cut among its renames was finished (all three files new)
+  std::string text;    // what was done, code page 866, for the log ("" when nothing)
+  FileFault fault;     // a rename of the repair that failed
+};
+// Puts right what a save of `name` cut short (a kill, a crash) left behind, before the scheme is
+// loaded: a save cut before its journal said "commit" has its temporaries removed (the old files
+// are whole); one cut among its renames has them finished (all three new). Journals that do not
+// begin as ours are left alone.
+SaveRepair RepairInterruptedSave(const std::string& name);
 
 // ---- Consistency ----------------------------------------------------------------------------
 // True when the model holds its invariants: each list ended by its end record within its array,

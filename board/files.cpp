@@ -2,19 +2,27 @@
 // (125 bytes), little-endian, each ended by its sentinel record; and the older 85-byte detail
 // layout, read only. Records are packed and unpacked byte by byte.
 //
-// A damaged file is rejected when it is read, with a message on the console and a fatal log line
-// naming the file, the record (its index, counted from 0, and its byte offset) and the fault:
+// Reading never ends the program and never changes a file: every fault goes back to the caller
+// as a FileFault naming the file, the record (its index, counted from 0, and its byte offset),
+// the code and, for a damaged record, the message:
 //   201 (Range check): more records before the sentinel than the array holds, a pad index at or
 //       behind the number of pads, a pad list without its terminator;
 //   106 (Invalid numeric format): a pad coordinate that is not a finite number.
-// In the current detail layout such a fault counts as a failed read of that layout, so the old
-// layout is tried next: an old file read as 125-byte records may reach a record that happens to
-// begin with FFFFh, but the records before it then list comment bytes as pad numbers. When the
-// old-layout read finds a fault too, the file is rejected with both faults named.
-// A comment length above 42 is read as 42. Pad kinds and track codes are not checked.
+// The detail file is taken in the layout whose reading of the whole file is sound up to its
+// sentinel; when both are, the one whose sentinel ends the file (then whose record size divides
+// the file's size) wins, the current layout on a tie. When neither is, both faults are named.
+//
+// Saving writes the three files under temporaries and renames them over the old ones; a small
+// note beside them (the save journal, NAME.save~TOKEN) marks the moment from which the renames
+// may begin, so that a start after a save cut short (a kill, a power cut) can put back one whole
+// set: RepairInterruptedSave. Programs that know nothing of the journal only ever open the three
+// scheme files, and those are whole at every moment.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -22,11 +30,11 @@
 #include <vector>
 
 #include "board/board.h"
-#include "quarlin/quarlin.h"  // addlog
 
 namespace {
 
 constexpr size_t kPinRec = 9, kLineRec = 5, kDetRec = 125, kOldPins = 21, kOldDetRec = 85;
+constexpr const char* kExt[3] = {".pin", ".lin", ".det"};
 
 uint16_t GetW(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 void PutW(std::vector<uint8_t>& o, uint16_t v) {
@@ -51,11 +59,11 @@ TStr GetRem(const uint8_t* b) {
   return r;
 }
 
-// Closes a file that is still open when its reader leaves, also by a run-time error.
+// Closes a file that is still open when its user leaves.
 struct Closer {
   DosFile& f;
   ~Closer() {
-    if (f.fd >= 0) (void)FClose(f);
+    if (f.fd >= 0) FAbandon(f);
   }
 };
 
@@ -67,12 +75,6 @@ std::string Rec(long rec, size_t size) {
 }
 std::string Where(const std::string& file, long rec, size_t size) {
   return Cp866("Ошибка файла ") + file + ", " + Rec(rec, size);
-}
-
-[[noreturn]] void Reject(const std::string& msg, int code) {
-  ConsoleWriteLn(msg);
-  addlog(msg, static_cast<uint16_t>(code));
-  Halt(code);  // addlog has ended the program already
 }
 
 std::string TooMany(long cap) {
@@ -94,28 +96,212 @@ std::string CheckPadList(const uint16_t* pins, int entries, int np) {
   return NoEnd(entries);
 }
 
-// A file's records read ahead in one piece: at most `count` records of `size` bytes (as many as a
-// reader can take before its checks stop it), as many as the file holds. Record i is there when
-// the piece reaches its end; when it does not, `code` is what reading that record on its own would
-// have answered (the end of the file: 100; a failure of the read: its code).
-struct Records {
-  std::vector<uint8_t> bytes;
-  size_t size, got = 0;
-  int code = 0;
-  Records(DosFile& f, size_t recSize, size_t count) : bytes(recSize * count), size(recSize) {
-    code = FRead(f, bytes.data(), bytes.size(), &got);
+FileFault IoFault(const std::string& file, int code) {
+  FileFault f;
+  f.code = code;
+  f.file = file;
+  return f;
+}
+
+// A damaged record: the whole message is Where(...) + why.
+FileFault Damage(const std::string& file, long rec, size_t size, const std::string& why, int code) {
+  FileFault f;
+  f.code = code;
+  f.file = file;
+  f.record = rec;
+  f.offset = rec * static_cast<long>(size);
+  f.text = Where(file, rec, size) + why;
+  return f;
+}
+
+int OpenAndRead(const std::string& name, size_t bytesMax, std::vector<uint8_t>& bytes,
+                size_t& got, int& readCode, uint64_t& size) {
+  DosFile f;
+  if (const int code = FOpenRead(f, name); code != 0) return code;
+  Closer c{f};
+  struct stat st {};
+  size = ::fstat(f.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  bytes.assign(bytesMax, 0);
+  readCode = FRead(f, bytes.data(), bytes.size(), &got);
+  if (const int code = FClose(f); code != 0 && readCode == 0) readCode = code;
+  return 0;
+}
+
+struct Bytes {
+  std::vector<uint8_t> b;
+  size_t got = 0;
+  int code = 0;  // what reading behind `got` answered (0: the piece was read whole)
+  uint64_t size = 0;
+  const uint8_t* At(long i, size_t rec) const {
+    const size_t end = (static_cast<size_t>(i) + 1) * rec;
+    return end <= got ? b.data() + end - rec : nullptr;
   }
-  const uint8_t* At(long i) const {
-    const size_t end = (static_cast<size_t>(i) + 1) * size;
-    return end <= got ? bytes.data() + end - size : nullptr;
-  }
-  // Record i, or the end of the program with the code its read would have given.
-  const uint8_t* Need(long i) const {
-    const uint8_t* b = At(i);
-    if (b == nullptr) Halt(code != 0 ? code : rtDiskRead);
-    return b;
-  }
+  int MissCode() const { return code != 0 ? code : rtDiskRead; }
 };
+
+// Reads the pad file into s. `found` false: it does not exist (nor its directory).
+FileFault ReadPins(const std::string& name, Scheme& s, bool& found, float& minX, float& minY) {
+  Bytes in;
+  found = false;
+  const int open = OpenAndRead(name, kPinRec * (MaxPin + 1), in.b, in.got, in.code, in.size);
+  if (open == rtFileNotFound || open == rtPathNotFound) return {};
+  found = true;  // it is there, even when it does not open
+  if (open != 0) return IoFault(name, open);
+  minX = minY = 1000.0f;
+  for (long i = 0;; ++i) {
+    const uint8_t* b = in.At(i, kPinRec);
+    if (b == nullptr) return IoFault(name, in.MissCode());
+    TOncePin r;
+    r.x = GetF(b);
+    r.y = GetF(b + 4);
+    r.p = b[8];
+    if (r.p != 0) {
+      if (i >= MaxPin) return Damage(name, i, kPinRec, TooMany(MaxPin), rtRangeCheck);
+      if (!std::isfinite(r.x) || !std::isfinite(r.y))
+        return Damage(name, i, kPinRec, Cp866("координата не является конечным числом. "),
+                      rtInvalidNumeric);
+    }
+    s.pin[i] = r;
+    if (r.p == 0) break;
+    if (minX > r.x) minX = r.x;
+    if (minY > r.y) minY = r.y;
+  }
+  return {};
+}
+
+FileFault ReadLines(const std::string& name, Scheme& s, int np) {
+  Bytes in;
+  const int open = OpenAndRead(name, kLineRec * (MaxLines + 1), in.b, in.got, in.code, in.size);
+  if (open != 0) return IoFault(name, open);
+  for (long i = 0;; ++i) {
+    const uint8_t* b = in.At(i, kLineRec);
+    if (b == nullptr) return IoFault(name, in.MissCode());
+    TOnceLines r;
+    r.p1 = GetW(b);
+    r.p2 = GetW(b + 2);
+    r.p = b[4];
+    if (r.p != 0) {
+      if (i >= MaxLines) return Damage(name, i, kLineRec, TooMany(MaxLines), rtRangeCheck);
+      if (r.p1 >= np) return Damage(name, i, kLineRec, BadIndex(r.p1, np), rtRangeCheck);
+      if (r.p2 >= np) return Damage(name, i, kLineRec, BadIndex(r.p2, np), rtRangeCheck);
+    }
+    s.lines[i] = r;
+    if (r.p == 0) break;
+  }
+  return {};
+}
+
+// One reading of the detail file in one layout.
+struct DetReading {
+  TDet det;
+  long end = -1;       // index of the sentinel when the reading is sound
+  std::string what;    // otherwise what is wrong ("" when it is sound)
+  std::string why;     // the same with its record
+  long rec = -1;       // the record of the fault
+  int code = 0;        // the fault's code: 201, or the I/O code of a record the file cuts
+  bool cut = false;    // the fault is the end of the file (or a failed read) inside a record
+};
+
+DetReading ReadDets(const Bytes& in, size_t rec, size_t entries, int np) {
+  DetReading r;
+  for (long i = 0;; ++i) {
+    const uint8_t* b = in.At(i, rec);
+    if (b == nullptr) {
+      r.what = Cp866("файл кончается внутри записи. ");
+      r.why = Rec(i, rec) + r.what;
+      r.rec = i;
+      r.code = in.MissCode();
+      r.cut = true;
+      return r;
+    }
+    TOnceDet d;
+    for (size_t j = 0; j <= MaxPinD; ++j) d.pin[j] = j < entries ? GetW(b + 2 * j) : NoPin;
+    d.rem = GetRem(b + 2 * entries);
+    if (d.pin[0] != NoPin) {
+      std::string why = i >= MaxDet ? TooMany(MaxDet)
+                                    : CheckPadList(d.pin, static_cast<int>(entries), np);
+      if (!why.empty()) {
+        r.what = why;
+        r.why = Rec(i, rec) + why;
+        r.rec = i;
+        r.code = rtRangeCheck;
+        return r;
+      }
+    }
+    r.det[i] = d;
+    if (d.pin[0] == NoPin) {
+      r.end = i;
+      return r;
+    }
+  }
+}
+
+// How well a sound reading fits the file's size: 2 when its sentinel ends the file, 1 when the
+// record size divides the size, else 0.
+int Fit(const DetReading& r, size_t rec, uint64_t size) {
+  if (static_cast<uint64_t>(r.end + 1) * rec == size) return 2;
+  return size % rec == 0 ? 1 : 0;
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// The save journal: its first line, then "commit" once the three temporaries are whole on disk.
+constexpr char kJournalHead[] = "Kelmo save journal: NAME.pin.tmp~TOKEN NAME.lin.tmp~TOKEN NAME.det.tmp~TOKEN\n";
+constexpr char kJournalCommit[] = "commit\n";
+std::string JournalName(const std::string& name, const std::string& token) {
+  return name + ".save~" + token;
+}
+std::string TempName(const std::string& name, int k, const std::string& token) {
+  return name + kExt[k] + ".tmp~" + token;
+}
+std::string KeepName(const std::string& name, int k, const std::string& token) {
+  return name + kExt[k] + ".keep~" + token;
+}
+
+std::vector<uint8_t> Encode(const Scheme& s, int k) {
+  std::vector<uint8_t> o;
+  if (k == 0) {
+    for (long i = 0;; ++i) {
+      const TOncePin& p = s.pin[i];
+      PutF(o, p.x);
+      PutF(o, p.y);
+      o.push_back(p.p);
+      if (p.p == 0) break;
+    }
+  } else if (k == 1) {
+    for (long i = 0;; ++i) {
+      const TOnceLines& l = s.lines[i];
+      PutW(o, l.p1);
+      PutW(o, l.p2);
+      o.push_back(l.p);
+      if (l.p == 0) break;
+    }
+  } else {
+    for (long i = 0;; ++i) {
+      const TOnceDet& d = s.det[i];
+      for (int j = 0; j <= MaxPinD; ++j) PutW(o, d.pin[j]);
+      o.push_back(d.rem.len);
+      o.insert(o.end(), d.rem.ch, d.rem.ch + LenStr);
+      if (d.pin[0] == NoPin) break;
+    }
+  }
+  return o;
+}
 
 }  // namespace
 
@@ -123,207 +309,211 @@ std::string PinFileName() { return bd.Name.str() + ".pin"; }
 std::string LinFileName() { return bd.Name.str() + ".lin"; }
 std::string DetFileName() { return bd.Name.str() + ".det"; }
 
-bool ReadPinFile(float& minX, float& minY) {
-  NoteSchemeChange();
-  DosFile f;
-  const std::string name = PinFileName();
-  if (FOpenRead(f, name) != 0) {
-    EmptyModel();
-    return false;
-  }
-  Closer c{f};
-  minX = minY = 1000.0f;
-  const Records recs(f, kPinRec, MaxPin + 1);
-  for (long i = 0;; ++i) {
-    const uint8_t* b = recs.Need(i);
-    TOncePin r;
-    r.x = GetF(b);
-    r.y = GetF(b + 4);
-    r.p = b[8];
-    if (r.p != 0) {
-      if (i >= MaxPin) Reject(Where(name, i, kPinRec) + TooMany(MaxPin), rtRangeCheck);
-      if (!std::isfinite(r.x) || !std::isfinite(r.y))
-        Reject(Where(name, i, kPinRec) + Cp866("координата не является конечным числом. "),
-               rtInvalidNumeric);
-    }
-    bd.pin[i] = r;
-    if (r.p == 0) break;
-    if (minX > r.x) minX = r.x;
-    if (minY > r.y) minY = r.y;
-  }
-  IoCheck(FClose(f));
-  return true;
-}
-
 float SnapOrigin(float v) {
   if (v == 1000.0f) return 0.0f;
   return static_cast<float>(2.5 * RoundEven(static_cast<double>(v) / 2.5));
 }
 
-void ReadLinFile() {
-  NoteSchemeChange();
-  DosFile f;
-  const std::string name = LinFileName();
-  IoCheck(FOpenRead(f, name));
-  Closer c{f};
-  const int np = PinCount();
-  const Records recs(f, kLineRec, MaxLines + 1);
-  for (long i = 0;; ++i) {
-    const uint8_t* b = recs.Need(i);
-    TOnceLines r;
-    r.p1 = GetW(b);
-    r.p2 = GetW(b + 2);
-    r.p = b[4];
-    if (r.p != 0) {
-      if (i >= MaxLines) Reject(Where(name, i, kLineRec) + TooMany(MaxLines), rtRangeCheck);
-      if (r.p1 >= np) Reject(Where(name, i, kLineRec) + BadIndex(r.p1, np), rtRangeCheck);
-      if (r.p2 >= np) Reject(Where(name, i, kLineRec) + BadIndex(r.p2, np), rtRangeCheck);
-    }
-    bd.lines[i] = r;
-    if (r.p == 0) break;
-  }
-  IoCheck(FClose(f));
-}
-
-bool ReadDetFile() {
-  NoteSchemeChange();
-  bd.DetFault.clear();
-  DosFile f;
-  const std::string name = DetFileName();
-  auto fail = [&](const std::string& why) {
-    bd.DetFault = why;
-    bd.det[0].pin[0] = NoPin;
-    return false;
+LoadedScheme LoadScheme(const std::string& name) {
+  LoadedScheme out;
+  Scheme& s = out.scheme;
+  s.pin[0].p = 0;
+  s.lines[0].p = 0;
+  s.det[0].pin[0] = NoPin;
+  auto failed = [&](FileFault f) {
+    out.fault = std::move(f);
+    out.scheme = Scheme{};
+    s.det[0].pin[0] = NoPin;
+    return std::move(out);
   };
-  if (const int code = FOpenRead(f, name); code != 0)
-    return fail(Cp866("файл не открывается, код ") + Num(code) + ". ");
-  Closer c{f};
-  const int np = PinCount();
-  const Records recs(f, kDetRec, MaxDet + 1);
-  for (long i = 0;; ++i) {
-    const uint8_t* b = recs.At(i);
-    if (b == nullptr) return fail(Rec(i, kDetRec) + Cp866("файл кончается внутри записи. "));
-    TOnceDet r;
-    for (int j = 0; j <= MaxPinD; ++j) r.pin[j] = GetW(b + 2 * j);
-    r.rem = GetRem(b + 2 * (MaxPinD + 1));
-    if (r.pin[0] != NoPin) {
-      if (i >= MaxDet) return fail(Rec(i, kDetRec) + TooMany(MaxDet));
-      if (std::string why = CheckPadList(r.pin, MaxPinD + 1, np); !why.empty())
-        return fail(Rec(i, kDetRec) + why);
-    }
-    bd.det[i] = r;
-    if (r.pin[0] == NoPin) break;
-  }
-  if (FClose(f) != 0) return fail(Cp866("ошибка закрытия. "));
-  return true;
-}
+  if (FileFault f = ReadPins(name + ".pin", s, out.found, out.minX, out.minY); f)
+    return failed(std::move(f));
+  if (!out.found) return out;
+  int np = 0;
+  while (s.pin[np].p != 0) ++np;
+  if (FileFault f = ReadLines(name + ".lin", s, np); f) return failed(std::move(f));
 
-void ReadOldDetFile() {
-  NoteSchemeChange();
-  DosFile f;
-  const std::string name = DetFileName();
-  IoCheck(FOpenRead(f, name));
-  Closer c{f};
-  const int np = PinCount();
-  auto reject = [&](long i, const std::string& why) {
-    std::string msg = Where(name, i, kOldDetRec) + Cp866("старый формат: ") + why;
-    if (!bd.DetFault.empty()) msg += Cp866("В текущем формате: ") + bd.DetFault;
-    Reject(msg, rtRangeCheck);
-  };
-  const Records recs(f, kOldDetRec, MaxDet + 1);
-  for (long i = 0;; ++i) {
-    const uint8_t* b = recs.Need(i);
-    TOnceDet r;
-    for (size_t j = 0; j <= MaxPinD; ++j) r.pin[j] = j < kOldPins ? GetW(b + 2 * j) : NoPin;
-    r.rem = GetRem(b + 2 * kOldPins);
-    if (r.pin[0] != NoPin) {
-      if (i >= MaxDet) reject(i, TooMany(MaxDet));
-      if (std::string why = CheckPadList(r.pin, kOldPins, np); !why.empty()) reject(i, why);
-    }
-    bd.det[i] = r;
-    if (r.pin[0] == NoPin) break;
+  const std::string det = name + ".det";
+  Bytes in;
+  const int open = OpenAndRead(det, kDetRec * (MaxDet + 1), in.b, in.got, in.code, in.size);
+  if (open != 0) {
+    out.oldDetLayout = true;  // as a failed reading of the current layout, then of the old one
+    return failed(IoFault(det, open));
   }
-  IoCheck(FClose(f));
+  DetReading cur = ReadDets(in, kDetRec, MaxPinD + 1, np);
+  DetReading old = ReadDets(in, kOldDetRec, kOldPins, np);
+  bool takeOld;
+  if (cur.end >= 0 && old.end >= 0) {
+    takeOld = Fit(old, kOldDetRec, in.size) > Fit(cur, kDetRec, in.size);
+  } else {
+    takeOld = cur.end < 0;
+  }
+  out.oldDetLayout = takeOld;
+  DetReading& r = takeOld ? old : cur;
+  if (r.end < 0) {  // neither layout reads the file
+    if (old.cut) return failed(IoFault(det, old.code));
+    FileFault f = Damage(det, old.rec, kOldDetRec, Cp866("старый формат: ") + old.what, old.code);
+    f.text += Cp866("В текущем формате: ") + cur.why;
+    return failed(std::move(f));
+  }
+  s.det = r.det;
+  return out;
 }
 
 void SetSaveSync(bool on) { bd.SaveSync = on; }
 
-void WriteSchemeFiles() {
+FileFault SaveScheme(const std::string& name, const Scheme& s) {
+  const bool sync = bd.SaveSync;
+  const std::string names[3] = {name + kExt[0], name + kExt[1], name + kExt[2]};
   std::vector<uint8_t> data[3];
-  for (long i = 0;; ++i) {
-    const TOncePin& p = bd.pin[i];
-    PutF(data[0], p.x);
-    PutF(data[0], p.y);
-    data[0].push_back(p.p);
-    if (p.p == 0) break;
+  for (int k = 0; k < 3; ++k) data[k] = Encode(s, k);
+
+  // The journal first, under a name of this save's own: it names the temporaries (by the token)
+  // before they exist, so that whatever a cut leaves can be told apart and cleared.
+  static long counter = 0;
+  DosFile j;
+  Closer jc{j};
+  std::string token, journal;
+  int code = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    token = std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++counter);
+    journal = JournalName(name, token);
+    code = FCreateExclusive(j, journal);
+    if (code != rtAccessDenied || !FExists(journal)) break;  // taken: the next token
   }
-  for (long i = 0;; ++i) {
-    const TOnceLines& l = bd.lines[i];
-    PutW(data[1], l.p1);
-    PutW(data[1], l.p2);
-    data[1].push_back(l.p);
-    if (l.p == 0) break;
-  }
-  for (long i = 0;; ++i) {
-    const TOnceDet& d = bd.det[i];
-    for (int j = 0; j <= MaxPinD; ++j) PutW(data[2], d.pin[j]);
-    data[2].push_back(d.rem.len);
-    data[2].insert(data[2].end(), d.rem.ch, d.rem.ch + LenStr);
-    if (d.pin[0] == NoPin) break;
+  if (code == 0) code = FWrite(j, kJournalHead, sizeof kJournalHead - 1);
+  if (code != 0) {
+    if (j.fd >= 0) {
+      FAbandon(j);
+      (void)::unlink(journal.c_str());
+    }
+    return IoFault(journal, code);
   }
 
-  // All three are written and flushed under temporary names before the first one replaces its old
-  // file, so the old files stay whole on any failure up to then. The old files are then kept
-  // under a second name (a hard link) while the new ones are renamed over them: a failure among
-  // the renames puts the old ones back, and the renames, which no longer free the old files'
-  // blocks, follow each other closely.
-  const std::string names[3] = {PinFileName(), LinFileName(), DetFileName()};
   DosFile f[3];
-  int code = 0;
+  std::string temp[3], keep[3];
+  bool made[3] = {}, kept[3] = {}, existed[3] = {};
+  std::string failedFile = journal;
+  auto fail = [&](const std::string& file, int c) {
+    if (code == 0) {
+      code = c;
+      failedFile = file;
+    }
+  };
   for (int k = 0; k < 3 && code == 0; ++k) {
-    code = FCreateReplace(f[k], names[k]);
-    if (code == 0) code = FWrite(f[k], data[k].data(), data[k].size());
+    temp[k] = TempName(name, k, token);
+    if (int c = FCreateExclusive(f[k], temp[k]); c != 0) {
+      fail(names[k], c);
+      break;
+    }
+    made[k] = true;
+    struct stat st {};  // the new file keeps the permissions of the one it replaces
+    if (::stat(names[k].c_str(), &st) == 0) {
+      existed[k] = true;
+      (void)::fchmod(f[k].fd, st.st_mode & 07777);
+    }
+    if (int c = FWrite(f[k], data[k].data(), data[k].size()); c != 0) fail(names[k], c);
   }
-  const bool sync = bd.SaveSync;
-  for (int k = 0; k < 3 && code == 0 && sync; ++k) {
-    if (::fsync(f[k].fd) != 0 && errno != EINVAL && errno != EROFS) code = rtDiskWrite;
-  }
-  std::string keep[3];
-  bool existed[3] = {}, kept[3] = {};
   for (int k = 0; k < 3 && code == 0; ++k) {
-    keep[k] = names[k] + ".old~";
-    existed[k] = ::access(names[k].c_str(), F_OK) == 0;
+    if (int c = FCommit(f[k], sync); c != 0) fail(names[k], c);  // flushed and closed
+  }
+  // The old files stay reachable under a second name (a hard link of this save's own) until the
+  // renames are done, so that a failing rename can put them back.
+  for (int k = 0; k < 3 && code == 0; ++k) {
     if (!existed[k]) continue;
-    (void)::unlink(keep[k].c_str());
+    keep[k] = KeepName(name, k, token);
     kept[k] = ::link(names[k].c_str(), keep[k].c_str()) == 0;
   }
-  int committed = 0;
-  while (committed < 3 && code == 0) {
-    code = FCommit(f[committed], false);
-    if (code == 0) ++committed;
+  if (code == 0) code = FWrite(j, kJournalCommit, sizeof kJournalCommit - 1);
+  if (code == 0) code = FCommit(j, sync);
+  if (code == 0 && sync) SyncDir(DirOf(name));
+
+  int renamed = 0;
+  while (renamed < 3 && code == 0) {
+    if (int c = FRename(temp[renamed], names[renamed]); c != 0) {
+      fail(names[renamed], c);
+    } else {
+      made[renamed] = false;
+      ++renamed;
+    }
   }
   if (code != 0) {
-    for (DosFile& x : f) FAbandon(x);
-    for (int k = 0; k < committed; ++k) {
+    for (int k = 0; k < 3; ++k) {
+      FAbandon(f[k]);
+      if (made[k]) (void)::unlink(temp[k].c_str());
+    }
+    for (int k = 0; k < renamed; ++k) {  // put back what was there
       if (kept[k]) {
-        (void)::rename(keep[k].c_str(), names[k].c_str());
-        kept[k] = false;
+        if (::rename(keep[k].c_str(), names[k].c_str()) == 0) kept[k] = false;
       } else if (!existed[k]) {
-        (void)::unlink(names[k].c_str());  // there was no old file
+        (void)::unlink(names[k].c_str());
       }
     }
   }
+  if (sync && renamed > 0) SyncDir(DirOf(name));
   for (int k = 0; k < 3; ++k)
     if (kept[k]) (void)::unlink(keep[k].c_str());
-  if (code != 0) Halt(code);
-  if (sync) {
-    const size_t slash = names[0].rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : names[0].substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      (void)::fsync(fd);
-      ::close(fd);
+  FAbandon(j);
+  (void)::unlink(journal.c_str());
+  if (code != 0) return IoFault(failedFile, code);
+  return {};
+}
+
+SaveRepair RepairInterruptedSave(const std::string& name) {
+  SaveRepair out;
+  const std::string dir = DirOf(name), base = BaseOf(name), prefix = base + ".save~";
+  std::vector<std::string> tokens;
+  if (DIR* d = ::opendir(dir.c_str()); d != nullptr) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0)
+        tokens.push_back(n.substr(prefix.size()));
+    }
+    ::closedir(d);
+  }
+  std::sort(tokens.begin(), tokens.end());
+  for (const std::string& token : tokens) {
+    const std::string journal = JournalName(name, token);
+    std::string text;
+    {
+      DosFile f;
+      if (FOpenRead(f, journal) != 0) continue;
+      Closer c{f};
+      char buf[256];
+      size_t got = 0;
+      (void)FRead(f, buf, sizeof buf, &got);
+      text.assign(buf, got);
+    }
+    const std::string head = kJournalHead;
+    if (text.compare(0, head.size(), head) != 0) continue;  // not one of ours: left alone
+    const bool committed = text == head + kJournalCommit;
+    std::string done;
+    for (int k = 0; k < 3; ++k) {
+      const std::string temp = TempName(name, k, token), keep = KeepName(name, k, token);
+      if (FExists(temp)) {
+        if (committed) {
+          if (const int c = FRename(temp, name + kExt[k]); c != 0) {
+            out.fault = IoFault(name + kExt[k], c);
+            return out;
+          }
+          done += " " + BaseOf(name) + kExt[k];
+        } else {
+          (void)::unlink(temp.c_str());
+        }
+      }
+      (void)::unlink(keep.c_str());
+    }
+    SyncDir(dir);
+    (void)::unlink(journal.c_str());
+    ++out.repaired;
+    if (committed) {
+      out.text += Cp866("Прерванная запись схемы ") + name + Cp866(" завершена") +
+                  (done.empty() ? "" : ":" + done) + ". ";
+      out.toNew = true;
+    } else {
+      out.text += Cp866("Прерванная запись схемы ") + name +
+                  Cp866(" отменена, старые файлы сохранены. ");
     }
   }
+  return out;
 }

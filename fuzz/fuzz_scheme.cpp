@@ -45,16 +45,11 @@ void Put(const char* ext, bool missing, const uint8_t* data, size_t n) {
 bool Load() {
   bd = BoardState{};
   SetName(base);
-  try {
-    float x, y;
-    if (!ReadPinFile(x, y)) return true;
-    (void)SnapOrigin(x);
-    (void)SnapOrigin(y);
-    ReadLinFile();
-    if (!ReadDetFile()) ReadOldDetFile();
-  } catch (const RunError&) {
-    return false;
-  }
+  const LoadedScheme got = LoadScheme(base);
+  if (got.fault) return false;
+  (void)SnapOrigin(got.minX);
+  (void)SnapOrigin(got.minY);
+  static_cast<Scheme&>(bd) = got.scheme;
   return true;
 }
 
@@ -103,11 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ModelInvariantsHold(&why), "a loaded scheme breaks the model's invariants");
 
   first = bd;
-  try {
-    WriteSchemeFiles();
-  } catch (const RunError&) {
-    Check(false, "saving a loaded scheme failed");
-  }
+  Check(!SaveScheme(base, bd), "saving a loaded scheme failed");
   Check(Load(), "a saved scheme does not load");
   const BoardState& a = first;
   const int n = PinCount(), m = LineCount(), k = DetCount();

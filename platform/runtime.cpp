@@ -310,6 +310,12 @@ int FErase(const std::string& path) {
   return 0;
 }
 
+int FRename(const std::string& from, const std::string& to) {
+  if (const int c = Fault(FileOp::Rename)) return c;
+  if (::rename(from.c_str(), to.c_str()) != 0) return DosCode(errno, rtDiskWrite);
+  return 0;
+}
+
 bool FExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -138,6 +138,8 @@ int FClose(DosFile& f);  // a file from FCreateReplace is committed (as FCommit 
 int FCommit(DosFile& f, bool sync = true);  // for FCreateReplace: flush, close, rename
 void FAbandon(DosFile& f);                  // closes and removes a temporary that was not committed
 int FErase(const std::string& path);
+// Renames `from` over `to` (one step: `to` is the old file or the new one, never neither).
+int FRename(const std::string& from, const std::string& to);
 bool FExists(const std::string& path);
 
 // Fault seam for tests: the k-th file operation of the given kind from now (1-based) fails with

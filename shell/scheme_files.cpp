@@ -1,13 +1,15 @@
 // Loading and saving the scheme with their messages on the screen. The board module reads and
 // writes the three record files; here the loaded pads set the view origin, a detail file in the
-// older layout is announced and read after the user presses Enter, and a Save confirms itself in
-// the message strip; so does an export of the manufacturing files.
+// older layout is announced and the user presses Enter before it is taken; a damaged file ends the
+// start-up with its message. A Save confirms itself in the message strip, or tells there (and in
+// the log) why it failed, and the editor goes on; so does an export of the manufacturing files.
 #include <string>
 
 #include "board/board.h"
 #include "cam/cam.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
+#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
 #include "view/view.h"
@@ -24,21 +26,44 @@ void WaitForEnter() {
 }  // namespace
 
 void Load() {
-  float minX = 0, minY = 0;
-  if (!ReadPinFile(minX, minY)) return;  // no pad file: an empty scheme, the origin unchanged
-  SetOrigin(SnapOrigin(minX), SnapOrigin(minY));
-  ReadLinFile();
-  if (ReadDetFile()) return;
-  TextOutIntroFontXY(
-      5, 5,
-      Esc('2') + Cp866("Ошибка файла .DET. Попытка чтения старого формата. Нажмите ENTER."));
-  WaitForEnter();
-  ReadOldDetFile();
+  const std::string name = bd.Name.str();
+  const SaveRepair fix = RepairInterruptedSave(name);
+  if (!fix.text.empty()) addlog(":" + fix.text, 0);
+  if (fix.fault) EndWithFault(fix.fault);
+  const LoadedScheme got = LoadScheme(name);
+  if (got.oldDetLayout) {
+    TextOutIntroFontXY(
+        5, 5,
+        Esc('2') + Cp866("Ошибка файла .DET. Попытка чтения старого формата. Нажмите ENTER."));
+    WaitForEnter();
+  }
+  if (got.fault) EndWithFault(got.fault);
+  RestoreScheme(got.scheme);
+  if (!got.found) return;  // no pad file: an empty scheme, the origin unchanged
+  SetOrigin(SnapOrigin(got.minX), SnapOrigin(got.minY));
 }
 
-void Save() {
-  WriteSchemeFiles();
-  ShowMessage(Esc('3') + "Saved...");
+void EndWithFault(const FileFault& f) {
+  if (f.text.empty()) Halt(f.code);  // a plain I/O error: the shutdown tells its text
+  // A damaged file: its message on the console once the graphics mode is closed, and in the log.
+  CloseGraph();
+  ConsoleWriteLn(f.text);
+  addlog(f.text, static_cast<uint16_t>(f.code));  // a fatal line: it ends the program
+  Halt(f.code);
+}
+
+bool Save() {
+  const FileFault f = SaveScheme(bd.Name.str(), bd);
+  if (!f) {
+    ShowMessage(Esc('3') + "Saved...");
+    return true;
+  }
+  // The old files are as they were and the scheme stays in memory: the user can mend the cause
+  // (a directory, the permissions, the space) and save again.
+  const std::string why = Cp866("Схема не записана: ") + ErrMsg(f.code);
+  ShowMessage(Esc('2') + why);
+  addlog(":" + why + " (" + f.file + Cp866("), код "), static_cast<uint16_t>(f.code));
+  return false;
 }
 
 void ExportGerber() {

@@ -98,8 +98,14 @@ void DrawCheckOverlay();   // over the redrawn work area, as long as it is held
 void ReleaseCheckOverlay();  // the next input event takes it away
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
+struct FileFault;
+// At start: puts right a save that was cut short, then reads the scheme `bd.Name`.
 void Load();
-void Save();
+// Ends the program for a fault of the scheme's files: a damaged file's message goes to the
+// console (after the graphics mode is closed) and, as a fatal line, to the log.
+[[noreturn]] void EndWithFault(const FileFault& f);
+// Saves the scheme; false (with the message shown and logged) when the save failed.
+bool Save();
 // Key "g": the manufacturing files of the scheme in memory, with the default options, into
 // Name + "-gerber/"; the message strip tells the directory or the error. The editor goes on.
 void ExportGerber();

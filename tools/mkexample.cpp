@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
   try {
     Build();
     SetName(name);
-    WriteSchemeFiles();
+    if (const FileFault f = SaveScheme(name, bd); f) {
+      std::fprintf(stderr, "mkexample: %s: run-time error %d\n", f.file.c_str(), f.code);
+      return f.code;
+    }
   } catch (const RunError& e) {
     std::fprintf(stderr, "mkexample: run-time error %d\n", e.code);
     return e.code;

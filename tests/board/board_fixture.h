@@ -88,19 +88,24 @@ int HaltCode(Fn f) {
   return -1;
 }
 
-// What the editor's start-up does with the three files (without its message and ENTER wait).
-inline void LoadAll(float& topX, float& topY) {
-  float mx, my;
-  if (!ReadPinFile(mx, my)) return;
-  topX = SnapOrigin(mx);
-  topY = SnapOrigin(my);
-  ReadLinFile();
-  if (!ReadDetFile()) ReadOldDetFile();
+// What the editor's start-up does with the three files of bd.Name (without its message and ENTER
+// wait): the scheme into bd and the origin from its pads, or the fault.
+inline FileFault LoadAll(float& topX, float& topY) {
+  const LoadedScheme got = LoadScheme(bd.Name.str());
+  if (got.fault) return got.fault;
+  RestoreScheme(got.scheme);
+  if (got.found) {
+    topX = SnapOrigin(got.minX);
+    topY = SnapOrigin(got.minY);
+  }
+  return {};
 }
-inline void LoadAll() {
+inline FileFault LoadAll() {
   float x = 0, y = 0;
-  LoadAll(x, y);
+  return LoadAll(x, y);
 }
+// Saves bd under bd.Name; the fault's code (0: saved).
+inline int SaveAll() { return SaveScheme(bd.Name.str(), bd).code; }
 
 class BoardTest : public ::testing::Test {
  protected:

@@ -16,10 +16,11 @@ TEST_F(Example, DemoSchemeLoadsAndSavesBackByteForByte) {
   Spit("demo.lin", lin);
   Spit("demo.det", det);
   SetName("demo");
-  float mx, my;
-  ASSERT_TRUE(ReadPinFile(mx, my));
-  ReadLinFile();
-  ASSERT_TRUE(ReadDetFile());
+  const LoadedScheme got = LoadScheme("demo");
+  ASSERT_FALSE(got.fault);
+  ASSERT_TRUE(got.found);
+  ASSERT_FALSE(got.oldDetLayout);
+  static_cast<Scheme&>(bd) = got.scheme;
 
   std::set<int> kinds, codes;
   for (int i = 0; i < PinCount(); ++i) {
@@ -48,7 +49,7 @@ TEST_F(Example, DemoSchemeLoadsAndSavesBackByteForByte) {
   }
   EXPECT_TRUE(r1);
 
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Slurp("demo.pin"), pin);
   EXPECT_EQ(Slurp("demo.lin"), lin);
   EXPECT_EQ(Slurp("demo.det"), det);

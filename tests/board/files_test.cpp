@@ -38,7 +38,7 @@ TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
              0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
             std::string(42, '\xAE'));
   bd.det[0].rem.ch[30] = 0x55;  // behind the comment's length
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
   const std::string pin = Slurp("t.pin"), lin = Slurp("t.lin"), det = Slurp("t.det");
   ASSERT_EQ(pin.size(), 5u * 9);
@@ -56,13 +56,13 @@ TEST_F(Files, SaveWritesTheExactRecordsAndLoadReadsThemBackBitForBit) {
   bd = BoardState{};
   SetName("t");
   float tx = -1, ty = -1;
-  LoadAll(tx, ty);
+  ASSERT_FALSE(LoadAll(tx, ty));
   EXPECT_TRUE(SameSlots(saved.pin, bd.pin, 4));
   EXPECT_TRUE(SameSlots(saved.lines, bd.lines, 3));
   EXPECT_TRUE(SameSlots(saved.det, bd.det, 2));
   EXPECT_EQ(tx, 0.0f);  // the smallest x is -0.0
   EXPECT_EQ(ty, -2.5f);
-  WriteSchemeFiles();  // and out again unchanged
+  ASSERT_EQ(SaveAll(), 0);  // and out again unchanged
   EXPECT_EQ(Slurp("t.pin"), pin);
   EXPECT_EQ(Slurp("t.lin"), lin);
   EXPECT_EQ(Slurp("t.det"), det);
@@ -73,14 +73,14 @@ TEST_F(Files, NoFilesGiveAnEmptyBoardAndSaveWritesTheSentinels) {
   bd.lines[0].p = kTrackSide0;
   bd.det[0].pin[0] = 0;
   float tx = 0, ty = 0;
-  LoadAll(tx, ty);
+  ASSERT_FALSE(LoadAll(tx, ty));
   EXPECT_EQ(PinCount(), 0);
   EXPECT_EQ(LineCount(), 0);
   EXPECT_EQ(DetCount(), 0);
   EXPECT_EQ(tx, 0.0f);
   EXPECT_EQ(ty, 0.0f);
   EXPECT_TRUE(Listing().empty());
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
   EXPECT_EQ(Slurp("t.pin").size(), 9u);
   EXPECT_EQ(Slurp("t.lin").size(), 5u);
@@ -95,14 +95,17 @@ TEST_F(Files, OriginSnapsToTwoAndAHalfMillimetresHalfToEven) {
 
   Spit("t.pin", PinRec(5, 1000, 1) + PinRec(3.7f, 1000.5f, 2) + PinRec(20, 1.25f, 1) +
                     PinRec(0, 0, 0));
-  float mx, my;
-  ASSERT_TRUE(ReadPinFile(mx, my));
-  EXPECT_EQ(mx, 3.7f);
-  EXPECT_EQ(my, 1.25f);
+  Spit("t.lin", LineRec(0, 0, 0));
+  Spit("t.det", DetRec({NoPin}, 41));
+  LoadedScheme got = LoadScheme("t");
+  ASSERT_FALSE(got.fault);
+  EXPECT_EQ(got.minX, 3.7f);
+  EXPECT_EQ(got.minY, 1.25f);
   Spit("t.pin", PinRec(1000, 5, 1) + PinRec(1500, 7, 1) + PinRec(0, 0, 0));
-  ASSERT_TRUE(ReadPinFile(mx, my));
-  EXPECT_EQ(SnapOrigin(mx), 0.0f);
-  EXPECT_EQ(SnapOrigin(my), 5.0f);
+  got = LoadScheme("t");
+  ASSERT_FALSE(got.fault);
+  EXPECT_EQ(SnapOrigin(got.minX), 0.0f);
+  EXPECT_EQ(SnapOrigin(got.minY), 5.0f);
 }
 
 TEST_F(Files, RecordsBehindTheSentinelsAreIgnored) {
@@ -113,19 +116,19 @@ TEST_F(Files, RecordsBehindTheSentinelsAreIgnored) {
   std::string d0 = DetRec({1, 0}, 41, std::string(42, 'x'));
   d0[82] = static_cast<char>(200);
   Spit("t.det", d0 + DetRec({NoPin}, 41) + DetRec({7, 7}, 41) + "cut");
-  LoadAll();
+  ASSERT_FALSE(LoadAll());
   EXPECT_EQ(PinCount(), 2);
   EXPECT_EQ(LineCount(), 1);
   ASSERT_EQ(DetCount(), 1);
   EXPECT_EQ(bd.det[0].rem.len, 42);
-  EXPECT_TRUE(bd.DetFault.empty());
+  EXPECT_FALSE(LoadScheme("t").oldDetLayout);
 
   // A pad file holding only its sentinel still has its other files read.
   Spit("t.pin", PinRec(0, 0, 0));
   Spit("t.lin", LineRec(0, 0, 0));
   Spit("t.det", DetRec({NoPin}, 41));
   float tx = 7, ty = 7;
-  LoadAll(tx, ty);
+  ASSERT_FALSE(LoadAll(tx, ty));
   EXPECT_EQ(tx, 0.0f);
   EXPECT_EQ(ty, 0.0f);
   EXPECT_EQ(LineCount(), 0);
@@ -135,7 +138,7 @@ TEST_F(Files, RecordsBehindTheSentinelsAreIgnored) {
 TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
   bd.pin[0].p = kPadEnd;
   for (int i = 0; i < 25; ++i) ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i), 0, kPadRound}));
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   std::vector<uint16_t> twenty;
   for (uint16_t i = 0; i < 20; ++i) twenty.push_back(i);
   const std::string dd1 = Cp866("Микросхема DD1 К155ЛА3");
@@ -143,12 +146,10 @@ TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
                     DetRec({NoPin}, 21));
   bd = BoardState{};
   SetName("t");
-  float mx, my;
-  ASSERT_TRUE(ReadPinFile(mx, my));
-  ReadLinFile();
-  EXPECT_FALSE(ReadDetFile());  // read as 125-byte records it lists comment bytes as pads
-  EXPECT_FALSE(bd.DetFault.empty());
-  ReadOldDetFile();
+  const LoadedScheme got = LoadScheme("t");
+  ASSERT_FALSE(got.fault) << Utf8(got.fault.text);
+  EXPECT_TRUE(got.oldDetLayout);  // read as 125-byte records it lists comment bytes as pads
+  static_cast<Scheme&>(bd) = got.scheme;
   ASSERT_EQ(DetCount(), 2);
   for (int j = 0; j < 20; ++j) EXPECT_EQ(bd.det[0].pin[j], j);
   EXPECT_EQ(bd.det[0].pin[20], NoPin);
@@ -156,10 +157,12 @@ TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
   EXPECT_EQ(bd.det[1].pin[2], 24);
   EXPECT_EQ(bd.det[1].pin[3], NoPin);
   EXPECT_EQ(bd.det[1].rem.str(), "R1");
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Slurp("t.det").size(), 3u * 125);
-  ASSERT_TRUE(ReadDetFile());
-  EXPECT_EQ(bd.det[0].rem.str(), dd1);
+  const LoadedScheme again = LoadScheme("t");
+  ASSERT_FALSE(again.fault);
+  EXPECT_FALSE(again.oldDetLayout);
+  EXPECT_EQ(again.scheme.det[0].rem.str(), dd1);
 }
 
 struct BadCase {
@@ -220,7 +223,8 @@ TEST_F(Files, DamagedFilesAreRejectedAndLeftAsTheyAre) {
     if (c.det) Spit("t.det", *c.det);
     bd = BoardState{};
     SetName("t");
-    EXPECT_EQ(HaltCode([] { LoadAll(); }), c.code);
+    const FileFault f = LoadAll();
+    EXPECT_EQ(f.code, c.code);
     EXPECT_EQ(Slurp("t.pin"), c.pin);
     if (c.lin) {
       EXPECT_EQ(Slurp("t.lin"), *c.lin);
@@ -228,38 +232,41 @@ TEST_F(Files, DamagedFilesAreRejectedAndLeftAsTheyAre) {
     if (c.det) {
       EXPECT_EQ(Slurp("t.det"), *c.det);
     }
-    const std::string log = Slurp("Quarlin.log");
-    EXPECT_EQ(log.empty(), c.file.empty()) << log;
-    EXPECT_NE(log.find(c.file), std::string::npos) << log;
-    EXPECT_NE(log.find(c.offset), std::string::npos) << log;
-    EXPECT_EQ(Listing().size(), 1u + c.lin.has_value() + c.det.has_value() + !log.empty());
+    // A damaged record has a message naming the file and the record; a plain I/O error none.
+    const std::string text = Utf8(f.text);
+    EXPECT_EQ(text.empty(), c.file.empty()) << text;
+    EXPECT_NE(text.find(c.file), std::string::npos) << text;
+    EXPECT_NE(text.find(c.offset), std::string::npos) << text;
+    if (!c.file.empty()) {
+      EXPECT_EQ(f.file, c.file);
+      EXPECT_NE(text.find("(смещение " + std::to_string(f.offset) + ")"), std::string::npos);
+    }
+    EXPECT_EQ(Listing().size(), 1u + c.lin.has_value() + c.det.has_value());
   }
 }
 
-// A read that fails ends the load with the read's code (the detail file: a failed read of the
-// current layout), whatever code it is and however much of the file came before.
+// A read that fails ends the load with the read's code and the file's name (the detail file: a
+// failed read of both layouts), whatever code it is and however much of the file came before.
 TEST_F(Files, AFailingReadEndsTheLoadWithItsCode) {
   SetPads({{10, 10, kPadRound}, {12.5f, 10, kPadPoint0}});
   SetTracks({{0, 1, kTrackSide0}});
   AddDetail({0, 1}, "C1");
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   for (const int code : {rtDiskRead, rtAccessDenied}) {
-    FileFaultAt(FileOp::Read, 1, code);
-    EXPECT_EQ(HaltCode([] {
-                float x, y;
-                ReadPinFile(x, y);
-              }),
-              code);
-    float x, y;
-    ASSERT_TRUE(ReadPinFile(x, y));
-    FileFaultAt(FileOp::Read, 1, code);
-    EXPECT_EQ(HaltCode(ReadLinFile), code);
-    FileFaultAt(FileOp::Read, 1, code);
-    EXPECT_FALSE(ReadDetFile());
-    EXPECT_NE(bd.DetFault.find(Cp866("запись 0")), std::string::npos) << Utf8(bd.DetFault);
-    FileFaultAt(FileOp::Read, 1, code);
-    EXPECT_EQ(HaltCode(ReadOldDetFile), code);
+    int k = 1;
+    for (const char* file : {"t.pin", "t.lin", "t.det"}) {
+      FileFaultAt(FileOp::Read, k++, code);
+      const LoadedScheme got = LoadScheme("t");
+      FileFaultsOff();
+      EXPECT_EQ(got.fault.code, code) << file;
+      EXPECT_EQ(got.fault.file, file);
+      EXPECT_EQ(got.fault.text, "");
+    }
+    FileFaultAt(FileOp::Open, 1, code);  // a pad file that is there but does not open
+    const LoadedScheme got = LoadScheme("t");
     FileFaultsOff();
+    EXPECT_EQ(got.fault.code, code);
+    EXPECT_TRUE(got.found);
   }
 }
 
@@ -267,7 +274,7 @@ TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
   SetPads({{10, 10, kPadRound}, {12.5f, 10, kPadPoint0}});
   SetTracks({{0, 1, kTrackSide0}});
   AddDetail({0, 1}, "C1");
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   const std::string pin = Slurp("t.pin"), lin = Slurp("t.lin"), det = Slurp("t.det");
   ASSERT_TRUE(AddPin(TOncePin{15, 10, kPadPoint1}));
   ASSERT_TRUE(AddLine(TOnceLines{1, 2, kTrackSide1}));
@@ -278,14 +285,14 @@ TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
   } const faults[] = {{FileOp::Create, 2, 5}, {FileOp::Write, 3, 101}, {FileOp::Rename, 1, 150}};
   for (const auto& f : faults) {
     FileFaultAt(f.op, f.k, f.code);
-    EXPECT_EQ(HaltCode(WriteSchemeFiles), f.code);
+    EXPECT_EQ(SaveAll(), f.code);
     FileFaultsOff();
     EXPECT_EQ(Slurp("t.pin"), pin);
     EXPECT_EQ(Slurp("t.lin"), lin);
     EXPECT_EQ(Slurp("t.det"), det);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin"}));
   }
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Slurp("t.pin").size(), 4u * 9);
 }
 

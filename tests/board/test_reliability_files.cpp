@@ -1,8 +1,8 @@
 // Reliability of the record files: damaged and missing files beyond the basic table of
 // files_test.cpp (every combination of missing files, empty files, files cut inside a record of
 // each kind, detail files without their end record, bad pad numbers in the old layout, values
-// outside the defined sets, long comment lengths in the old layout), with the message on the
-// console and in the log and the files left as they were; and a fault at every single file
+// outside the defined sets, long comment lengths in the old layout), with the fault's message
+// and the files left as they were; and a fault at every single file
 // operation of a save, after which each file is either the old one or the new one.
 #include <cmath>
 #include <map>
@@ -100,10 +100,9 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
     const std::vector<std::string> before = Listing();
     bd = BoardState{};
     SetName("t");
-    testing::internal::CaptureStdout();
-    const int code = HaltCode([] { LoadAll(); });
-    const std::string console = testing::internal::GetCapturedStdout();
-    const std::string log = Slurp("Quarlin.log");
+    const FileFault f = LoadAll();
+    const int code = f ? f.code : -1;
+    const std::string text = Utf8(f.text);
 
     EXPECT_EQ(code, c.want.code);
     for (const auto& [name, bytes] : files) {
@@ -112,41 +111,33 @@ TEST_F(Reliability, DamagedAndMissingFilesEndWithTheirCodeAndLeaveTheFilesAsThey
       }
     }
     std::vector<std::string> after = Listing();
-    std::erase(after, "Quarlin.log");
     EXPECT_EQ(after, before);
     if (c.want.code < 0) {
       EXPECT_EQ(PinCount(), c.want.pads);
       EXPECT_EQ(LineCount(), c.want.tracks);
       EXPECT_EQ(DetCount(), c.want.details);
     }
-    // A message of its own for a damaged record; the plain I/O errors are told by the shutdown.
-    EXPECT_EQ(console.empty(), c.want.told.empty()) << console;
-    EXPECT_EQ(log.empty(), c.want.told.empty()) << log;
-    for (const std::string& t : c.want.told) {
-      EXPECT_NE(console.find(t), std::string::npos) << "console lacks " << t << ": " << console;
-      EXPECT_NE(log.find(t), std::string::npos) << "log lacks " << t << ": " << log;
-    }
-    if (!log.empty()) {
-      EXPECT_EQ(log.find('\n'), log.size() - 1) << "one log line: " << log;
-      EXPECT_NE(log.find(std::to_string(c.want.code) + "\r\n"), std::string::npos) << log;
-    }
+    // A message of its own for a damaged record; the plain I/O errors are told by the code.
+    EXPECT_EQ(text.empty(), c.want.told.empty()) << text;
+    for (const std::string& t : c.want.told)
+      EXPECT_NE(text.find(t), std::string::npos) << "message lacks " << t << ": " << text;
   }
 
   // The loaded odd values stay as they were and are written out unchanged.
   Spit("t.pin", oddPin);
   Spit("t.lin", oddLin);
   Spit("t.det", det);
-  LoadAll();
+  ASSERT_FALSE(LoadAll());
   EXPECT_EQ(bd.pin[1].p, 0x80);
   EXPECT_EQ(bd.lines[2].p, 255);
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Slurp("t.pin"), oddPin);
   EXPECT_EQ(Slurp("t.lin"), oddLin);
   // And the long old comment came through as 42 characters.
   Spit("t.pin", pin);
   Spit("t.lin", lin);
   Spit("t.det", longRem + oldEnd);
-  LoadAll();
+  ASSERT_FALSE(LoadAll());
   EXPECT_EQ(bd.det[0].rem.len, 42);
   EXPECT_EQ(bd.det[0].rem.str().substr(0, 2), "C5");
 }
@@ -178,10 +169,10 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       AddDetail({static_cast<uint16_t>(k), static_cast<uint16_t>(k + 1)}, rem);
   };
   scheme(1190, 0, 990, 195, "old");
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   const std::string oldF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
   scheme(1180, 1.25f, 980, 190, "new");
-  WriteSchemeFiles();
+  ASSERT_EQ(SaveAll(), 0);
   const std::string newF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
   for (int k = 0; k < 3; ++k) ASSERT_NE(oldF[k], newF[k]);
   const BoardState fresh = bd;
@@ -204,7 +195,8 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       for (int f = 0; f < 3; ++f) Spit(files[f], oldF[f]);
       bd = fresh;
       FileFaultAt(kind.op, k, kind.code);
-      const int code = HaltCode(WriteSchemeFiles);
+      const int saved = SaveAll();
+      const int code = saved == 0 ? -1 : saved;
       FileFaultsOff();
       std::string state;
       for (int f = 0; f < 3; ++f) state += Version(Slurp(files[f]), oldF[f], newF[f]) + " ";
@@ -223,11 +215,14 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
       // Whatever is on disk loads.
       bd = BoardState{};
       SetName("t");
-      EXPECT_EQ(HaltCode([] { LoadAll(); }), -1) << state;
+      EXPECT_FALSE(LoadAll()) << state;
     }
   }
-  // Each file is created, written, closed and renamed once; a save does not open or read.
-  for (const char* k : {"create", "write", "close", "rename"}) EXPECT_EQ(fired[k], 3) << k;
+  // Each file and the journal are created, written (the journal twice: its head, then "commit"),
+  // flushed and closed once, each file renamed once; a save does not open or read.
+  const std::map<std::string, int> ops = {
+      {"create", 4}, {"write", 5}, {"flush", 4}, {"close", 4}, {"rename", 3}};
+  for (const auto& [k, n] : ops) EXPECT_EQ(fired[k], n) << k;
   EXPECT_EQ(fired["open"] + fired["read"], 0);
   int faults = 0;
   for (const auto& [k, n] : fired) faults += n;
@@ -235,6 +230,7 @@ TEST_F(Reliability, AFaultAtAnyFileOperationOfASaveLeavesEachFileOldOrNew) {
   for (const std::string& m : mixed) list += m + "; ";
   std::printf("save faults: %d, ending in a mixed set: %zu (%s)\n", faults, mixed.size(),
               list.c_str());
+  EXPECT_TRUE(mixed.empty()) << list;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // of its arrays over and over: after every kill each of the three files must be whole and load,
 // and it holds either the scheme of the last save that went through or that of the save under
 // way. Every save of the session differs in all three files: a new pad, a new track to it and a
-// new comment of detail 0 ("v" and the step number) before each press of "s". The rounds in which
-// the files do not all come from the same save (a mixed set) are counted and shown.
+// new comment of detail 0 ("v" and the step number) before each press of "s". After each kill the
+// start-up's repair of a cut save runs (as the next start of the editor would), and then the files
+// must all come from the same save: a mixed set fails the test. The rounds in which the kill left
+// a mixed set before the repair are counted and shown.
 //
 // KELMO_KILL_ROUNDS sets the number of kills (default 40).
 #include <gtest/gtest.h>
@@ -92,14 +94,11 @@ Judged Judge(const fs::path& dir) {
   bd = BoardState{};
   const InDir in(dir);
   SetName("k");
-  try {
-    float x, y;
-    if (!ReadPinFile(x, y)) return {"k.pin does not open"};
-    ReadLinFile();
-    if (!ReadDetFile()) return {"k.det is not read: " + Utf8(bd.DetFault)};
-  } catch (const RunError& e) {
-    return {"the files do not load: code " + std::to_string(e.code)};
-  }
+  const LoadedScheme got = LoadScheme("k");
+  if (!got.found) return {"k.pin does not open"};
+  if (got.fault) return {"the files do not load: code " + std::to_string(got.fault.code)};
+  if (got.oldDetLayout) return {"k.det is not read in the current layout"};
+  static_cast<Scheme&>(bd) = got.scheme;
   std::string why;
   if (!ModelInvariantsHold(&why)) return {"loaded model broken: " + Utf8(why)};
   j.pads = PinCount() - kBasePads;
@@ -118,7 +117,8 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
   std::mt19937 rng(20261222);
   std::uniform_int_distribution<int> delayMs(15, 400);
 
-  int step = 0, mixed = 0, killedInSave = 0, saves = 0, resets = 0, finished = 0;
+  int step = 0, mixed = 0, mixedBefore = 0, killedInSave = 0, saves = 0, resets = 0, finished = 0;
+  int finishedByRepair = 0;
   WriteBase(dir / "k");
   for (int r = 0; r < rounds; ++r) {
     SCOPED_TRACE("round " + std::to_string(r));
@@ -147,14 +147,30 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
       EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stdout.txt");
     }
 
-    // Temporaries of a save under way: the kill came inside a save. They are left behind.
-    bool temps = false;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().filename().string().find(".tmp~") != std::string::npos) {
-        temps = true;
-        fs::remove(e.path());
+    // What a save under way leaves: the kill came inside a save.
+    auto leftovers = [&dir] {
+      int n = 0;
+      for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string f = e.path().filename().string();
+        n += f.find(".tmp~") != std::string::npos || f.find(".save~") != std::string::npos ||
+             f.find(".keep~") != std::string::npos;
       }
+      return n;
+    };
+    const bool temps = leftovers() > 0;
+    const Judged before = Judge(dir);
+    ASSERT_EQ(before.fault, "") << "a scheme file is not whole even before the repair";
+    if (before.pads != before.step || before.tracks != before.step) ++mixedBefore;
+    // The next start of the editor repairs first.
+    SaveRepair fix;
+    {
+      const InDir in(dir);
+      fix = RepairInterruptedSave("k");
     }
+    ASSERT_FALSE(fix.fault) << fix.fault.code;
+    EXPECT_EQ(leftovers(), 0) << "the repair left files of the cut save";
+    EXPECT_EQ(fix.repaired > 0, temps);
+    finishedByRepair += fix.toNew;
     const Judged j = Judge(dir);
     ASSERT_EQ(j.fault, "");
     ASSERT_GE(j.step, step) << "a file went back behind the last whole save";
@@ -175,9 +191,12 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
   }
   std::printf(
       "kills: %d (%d after the script had ended), saves completed: %d, kills inside a save: %d, "
-      "mixed sets: %d, restarts from the base scheme: %d\n",
-      rounds, finished, saves, killedInSave, mixed, resets);
+      "mixed sets before the repair: %d, saves finished by the repair: %d, mixed sets after it: "
+      "%d, restarts from the base scheme: %d\n",
+      rounds, finished, saves, killedInSave, mixedBefore, finishedByRepair, mixed, resets);
+  EXPECT_EQ(mixed, 0);
   RecordProperty("mixed_sets", mixed);
+  RecordProperty("mixed_sets_before_repair", mixedBefore);
   RecordProperty("kills_inside_save", killedInSave);
   if (!HasFailure()) fs::remove_all(dir);
 }

@@ -257,14 +257,13 @@ std::string LoadSaved(const fs::path& dir, const std::string& name) {
   const InDir in(dir);
   bd = BoardState{};
   SetName(name);
-  try {
-    float x, y;
-    if (!ReadPinFile(x, y)) return "no pad file";
-    ReadLinFile();
-    if (!ReadDetFile()) return "detail file: " + Utf8(bd.DetFault);
-  } catch (const RunError& e) {
-    return "the saved scheme does not load: code " + std::to_string(e.code);
-  }
+  const LoadedScheme got = LoadScheme(name);
+  if (!got.found) return "no pad file";
+  if (got.fault)
+    return "the saved scheme does not load: code " + std::to_string(got.fault.code) + " " +
+           Utf8(got.fault.text);
+  if (got.oldDetLayout) return "the detail file is not in the current layout";
+  static_cast<Scheme&>(bd) = got.scheme;
   std::string why;
   return ModelInvariantsHold(&why) ? "" : "saved scheme broken: " + Utf8(why);
 }

@@ -1,7 +1,8 @@
 // The real program against bad files and unwritable places: damaged scheme files end it with
 // their message on the console and in the log and the code of the fault; a save onto a full
-// disk, into a read-only directory or over files that cannot be replaced, and a print whose job
-// file cannot be made, end it with the error's text, and the scheme files on disk are still a
+// disk, into a read-only or missing directory or over files that cannot be replaced fails with
+// the error's text in the log, the old files kept, and the editor goes on; a print whose job
+// file cannot be made ends it with the error's text, and the scheme files on disk are still a
 // whole scheme. Where the machine cannot make the place (no mount, no immutable flag), the case
 // is skipped.
 #include <fcntl.h>
@@ -198,57 +199,66 @@ std::string Judge(const std::vector<std::string>& before, const std::vector<std:
   return s;
 }
 
-TEST_F(Reliability, SaveOntoAFullDiskEndsWithTheWriteErrorAndKeepsTheOldFiles) {
+// A failed save keeps the editor going: the old files as they were, no file of the save left
+// behind, the error's text in the log; the user can then save again (here: once more, with the
+// same result) and ends the program as usual.
+void ExpectSaveFailedAndWentOn(const RunResult& r, const fs::path& dir, const std::string& text) {
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(kShutdown + "Your program correct halted"), std::string::npos) << r.out;
+  const std::string log = ReadFile(dir / "Quarlin.log");
+  const std::string line = "Схема не записана: " + text;
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(line, first + 1), std::string::npos) << "the second save " << log;
+}
+
+TEST_F(Reliability, SaveOntoAFullDiskFailsKeepsTheOldFilesAndTheEditorGoesOn) {
   if (!MountTmpfs(dir / "full", "256k")) GTEST_SKIP() << "cannot mount a tmpfs here";
   WriteScheme(dir / "full" / "t", kPads, kTracks, kDets);
   Fill(dir / "full", 0);
   const std::vector<std::string> before = Files(dir / "full" / "t");
-  const RunResult r = RunScript(dir, {"full/t"}, EditThen("key s"), 60);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.code, 101) << r.out;
-  EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
+  const RunResult r = RunScript(dir, {"full/t"}, EditThen("key s\nwait 300\nkey s"), 60);
+  ExpectSaveFailedAndWentOn(r, dir, "I/O error: Disk write error. Maybe, no free space");
   EXPECT_EQ(Files(dir / "full" / "t"), before);
   EXPECT_TRUE(Strays(dir / "full").empty()) << "temporaries left behind";
 }
 
-TEST_F(Reliability, SaveIntoAReadOnlyDirectoryEndsWithWriteProtectedAndKeepsTheOldFiles) {
+TEST_F(Reliability, SaveIntoAReadOnlyDirectoryFailsKeepsTheOldFilesAndTheEditorGoesOn) {
   fs::create_directories(dir / "src");
   WriteScheme(dir / "src" / "t", kPads, kTracks, kDets);
   if (!BindReadOnly(dir / "src", dir / "ro")) GTEST_SKIP() << "cannot make a read-only mount";
   const std::vector<std::string> before = Files(dir / "ro" / "t");
-  const RunResult r = RunScript(dir, {"ro/t"}, EditThen("key s"), 60);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.code, 150) << r.out;
-  EXPECT_NE(r.out.find(kShutdown + "Crytical system error: Disk is write protected"),
-            std::string::npos)
-      << r.out;
+  const RunResult r = RunScript(dir, {"ro/t"}, EditThen("key s\nwait 300\nkey s"), 60);
+  ExpectSaveFailedAndWentOn(r, dir, "Crytical system error: Disk is write protected");
   EXPECT_EQ(Files(dir / "ro" / "t"), before);
 }
 
-TEST_F(Reliability, SaveOverFilesThatCannotBeReplacedLeavesEachOneOldOrNew) {
+TEST_F(Reliability, SaveIntoADirectoryThatIsNotThereFailsAndTheEditorGoesOn) {
+  // A new scheme in a directory that does not exist: an empty board, and Save says why it
+  // cannot write it.
+  const RunResult r = RunScript(dir, {"nodir/t"}, EditThen("key s\nwait 300\nkey s"), 60);
+  ExpectSaveFailedAndWentOn(r, dir, "DOS error: Path not found");
+  EXPECT_FALSE(fs::exists(dir / "nodir"));
+}
+
+TEST_F(Reliability, SaveOverFilesThatCannotBeReplacedKeepsTheOldOnes) {
   // An immutable file cannot be renamed over. With the pad file so, no file changes; with the
-  // detail file so, the pad file may already have been replaced.
+  // detail file so, the pad and track files already replaced are put back.
   for (const char* locked : {"t.pin", "t.det"}) {
     SCOPED_TRACE(locked);
     fs::remove_all(dir / "im");
+    fs::remove(dir / "Quarlin.log");
     fs::create_directories(dir / "im");
     WriteScheme(dir / "im" / "t", kPads, kTracks, kDets);
     if (!SetImmutable(dir / "im" / locked, true)) GTEST_SKIP() << "no immutable flag here";
     immutable.push_back(dir / "im" / locked);
     const std::vector<std::string> before = Files(dir / "im" / "t");
-    const RunResult r = RunScript(dir, {"im/t"}, EditThen("key s"), 60);
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.code, 5) << r.out;
-    EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: DOS error: File access denied"),
-              std::string::npos)
-        << r.out;
+    const RunResult r = RunScript(dir, {"im/t"}, EditThen("key s\nwait 300\nkey s"), 60);
+    ExpectSaveFailedAndWentOn(r, dir, "DOS error: File access denied");
     const std::string state = Judge(before, Files(dir / "im" / "t"));
-    EXPECT_EQ(state.find("cut"), std::string::npos) << state;
-    if (std::string(locked) == "t.pin") {
-      EXPECT_EQ(state, "old old old ");
-    }
+    EXPECT_EQ(state, "old old old ");
     EXPECT_TRUE(Strays(dir / "im").empty()) << "temporaries left behind";
-    std::printf("save over an immutable %s: files %s\n", locked, state.c_str());
     SetImmutable(dir / "im" / locked, false);
     immutable.clear();
   }

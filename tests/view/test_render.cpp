@@ -345,11 +345,11 @@ void LoadDemo() {
     std::ofstream(std::string("demo") + ext, std::ios::binary) << in.rdbuf();
   }
   SetName("demo");
-  float minX = 0, minY = 0;
-  ASSERT_TRUE(ReadPinFile(minX, minY));
-  SetOrigin(SnapOrigin(minX), SnapOrigin(minY));
-  ReadLinFile();
-  ASSERT_TRUE(ReadDetFile());
+  const LoadedScheme got = LoadScheme("demo");
+  ASSERT_FALSE(got.fault);
+  ASSERT_FALSE(got.oldDetLayout);
+  static_cast<Scheme&>(bd) = got.scheme;
+  SetOrigin(SnapOrigin(got.minX), SnapOrigin(got.minY));
 }
 
 // Compares the screen with tests/view/golden/<name>.png; on a mismatch writes the actual picture
