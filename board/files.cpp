@@ -484,8 +484,11 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
       (void)FRead(f, buf, sizeof buf, &got);
       text.assign(buf, got);
     }
+    // Ours: the head (a save cut while it wrote the head has only part of it, and no temporaries
+    // yet), perhaps followed by the commit line. Anything else is left alone.
     const std::string head = kJournalHead;
-    if (text.compare(0, head.size(), head) != 0) continue;  // not one of ours: left alone
+    const bool partHead = text.size() < head.size() && head.compare(0, text.size(), text) == 0;
+    if (!partHead && text.compare(0, head.size(), head) != 0) continue;
     const bool committed = text == head + kJournalCommit;
     std::string done;
     for (int k = 0; k < 3; ++k) {

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 #include "board_fixture.h"
 
 namespace {
 
 using Files = BoardTest;
+constexpr size_t kCurRecSize = 125, kOldRecSize = 85;
 
 float FromBits(uint32_t u) {
   float f;
@@ -165,6 +167,70 @@ TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
   EXPECT_EQ(again.scheme.det[0].rem.str(), dd1);
 }
 
+// Detail files of many shapes, in both layouts: the number of details, of pads in each, of pads on
+// the board, the comments and what lies behind terminators and comment lengths (zeros, FFFFh,
+// text) all vary. Many old files read as 125-byte records reach a record that begins with FFFFh
+// before anything is wrong, so a reading that stops at the first sound sentinel takes them for
+// current files with fewer details; each must come through in its own layout, whole.
+TEST_F(Files, DetailFilesOfManyShapesAreReadInTheirOwnLayout) {
+  std::mt19937 rng(1225);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int oldRead = 0, curRead = 0, earlySentinels = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool old = round % 2 == 0;
+    const int entries = old ? 21 : 41;
+    const int pads = uni(1, 4) == 1 ? uni(1, 40) : uni(40, MaxPin);
+    const int dets = uni(0, 3) == 0 ? uni(0, 3) : uni(1, old ? 60 : 200);
+    const int behind = uni(0, 2);  // what fills behind the terminator: FFFFh, 0, random
+    std::string file;
+    std::vector<std::vector<uint16_t>> lists;
+    std::vector<std::string> rems;
+    for (int d = 0; d < dets; ++d) {
+      std::vector<uint16_t> l(static_cast<size_t>(uni(1, entries - 1)));
+      for (uint16_t& v : l) v = static_cast<uint16_t>(uni(0, pads - 1));
+      std::string rem(static_cast<size_t>(uni(0, 3) == 0 ? 0 : uni(0, LenStr)), ' ');
+      for (char& c : rem) c = static_cast<char>(uni(0, 2) == 0 ? uni(0x30, 0x39) : uni(0x80, 0xAF));
+      const uint16_t fill = behind == 0 ? NoPin : behind == 1 ? 0 : static_cast<uint16_t>(uni(0, 0xFFFF));
+      file += DetRec(l, entries, rem, fill);
+      lists.push_back(l);
+      rems.push_back(rem);
+    }
+    file += DetRec({NoPin}, entries);
+    std::string pinFile;
+    for (int i = 0; i < pads; ++i) pinFile += PinRec(static_cast<float>(i), 0, 1);
+    Spit("t.pin", pinFile + PinRec(0, 0, 0));
+    Spit("t.lin", LineRec(0, 0, 0));
+    Spit("t.det", file);
+    SCOPED_TRACE("round " + std::to_string(round) + (old ? ": old" : ": current") + " layout, " +
+                 std::to_string(dets) + " details, " + std::to_string(pads) + " pads");
+    const LoadedScheme got = LoadScheme("t");
+    ASSERT_FALSE(got.fault) << Utf8(got.fault.text);
+    ASSERT_EQ(got.oldDetLayout, old);
+    int n = 0;
+    while (got.scheme.det[n].pin[0] != NoPin) ++n;
+    ASSERT_EQ(n, dets);
+    for (int d = 0; d < dets; ++d) {
+      const auto& l = lists[static_cast<size_t>(d)];
+      for (size_t j = 0; j < l.size(); ++j) ASSERT_EQ(got.scheme.det[d].pin[j], l[j]) << d;
+      ASSERT_EQ(got.scheme.det[d].pin[l.size()], NoPin) << d;
+      ASSERT_EQ(got.scheme.det[d].rem.str(), rems[static_cast<size_t>(d)]) << d;
+    }
+    (old ? oldRead : curRead)++;
+    // How often the file, read in the current layout, already reaches a sentinel.
+    if (old) {
+      for (size_t at = 0; at + 2 <= file.size() - kOldRecSize; at += kCurRecSize) {
+        if (file.compare(at, 2, "\xFF\xFF") == 0) {
+          ++earlySentinels;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(oldRead, 200);
+  EXPECT_EQ(curRead, 200);
+  EXPECT_GT(earlySentinels, 20) << "the shapes do not test the layout choice";
+}
+
 struct BadCase {
   const char* what;
   std::string pin;
@@ -294,6 +360,81 @@ TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
   }
   ASSERT_EQ(SaveAll(), 0);
   EXPECT_EQ(Slurp("t.pin").size(), 4u * 9);
+}
+
+// A save removes or replaces nothing but the three scheme files: names a user gave to other files
+// beside them (also the ones an earlier writer used for its copies) are left as they are.
+TEST_F(Files, SaveTouchesNoFileButTheThreeOfTheScheme) {
+  MakePins({{10, 10, 1}});
+  ASSERT_EQ(SaveAll(), 0);
+  const char* theirs[] = {"t.pin.old~", "t.lin.old~", "t.det.old~", "t.pin.tmp~1", "t.pin~",
+                          "t.save~", "t.pin.keep~1-1"};
+  for (const char* f : theirs) Spit(f, std::string("mine: ") + f);
+  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, 2}));
+  ASSERT_EQ(SaveAll(), 0);
+  FileFaultAt(FileOp::Rename, 2, rtAccessDenied);  // and a save that fails among its renames
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, 2}));
+  EXPECT_EQ(SaveAll(), rtAccessDenied);
+  FileFaultsOff();
+  for (const char* f : theirs) EXPECT_EQ(Slurp(f), std::string("mine: ") + f) << f;
+  EXPECT_EQ(Listing().size(), 3u + std::size(theirs));
+  EXPECT_EQ(Slurp("t.pin").size(), 3u * 9);
+}
+
+// What a save cut short leaves, as the save itself lays it down: the journal (its head, then
+// "commit" once the three temporaries are whole) and the temporaries not yet renamed.
+const std::string kJournalHead =
+    "Kelmo save journal: NAME.pin.tmp~TOKEN NAME.lin.tmp~TOKEN NAME.det.tmp~TOKEN\n";
+
+TEST_F(Files, ACutSaveIsFinishedOrUndoneAtTheNextStart) {
+  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
+  MakeLines({{0, 1, 2}});
+  AddDet({0, 1}, "old");
+  ASSERT_EQ(SaveAll(), 0);
+  const std::string oldF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, 4}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
+  SetDetRem(0, TStr::of("new"));
+  ASSERT_EQ(SaveAll(), 0);
+  const std::string newF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
+  const char* ext[3] = {".pin", ".lin", ".det"};
+
+  struct Cut {
+    const char* what;
+    std::string journal;
+    int renamed;       // files already renamed (new); the others old, with their temporary
+    int temps;         // temporaries written (whole) before the cut
+    const char* want;  // "old" or "new": the set after the repair
+  } const cuts[] = {
+      {"cut while the journal's head was written", kJournalHead.substr(0, 10), 0, 0, "old"},
+      {"cut among the temporaries", kJournalHead, 0, 2, "old"},
+      {"cut before the commit", kJournalHead, 0, 3, "old"},
+      {"cut after the commit", kJournalHead + "commit\n", 0, 3, "new"},
+      {"cut after the first rename", kJournalHead + "commit\n", 1, 3, "new"},
+      {"cut after the second rename", kJournalHead + "commit\n", 2, 3, "new"},
+      {"cut after the last rename", kJournalHead + "commit\n", 3, 3, "new"},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.what);
+    for (const auto& f : Listing()) std::filesystem::remove(dir_ / f);
+    Spit("t.save~77-3", c.journal);
+    for (int k = 0; k < 3; ++k) {
+      Spit(std::string("t") + ext[k], k < c.renamed ? newF[k] : oldF[k]);
+      if (k >= c.renamed && k < c.temps) Spit(std::string("t") + ext[k] + ".tmp~77-3", newF[k]);
+      if (c.temps == 3) Spit(std::string("t") + ext[k] + ".keep~77-3", oldF[k]);
+    }
+    Spit("t.save~elsewhere", "a note of the user's");
+    const SaveRepair fix = RepairInterruptedSave("t");
+    EXPECT_FALSE(fix.fault);
+    EXPECT_EQ(fix.repaired, 1);
+    EXPECT_EQ(fix.toNew, std::string(c.want) == "new");
+    EXPECT_FALSE(fix.text.empty());
+    const std::string* want = std::string(c.want) == "new" ? newF : oldF;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Slurp(std::string("t") + ext[k]), want[k]) << ext[k];
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"t.det", "t.lin", "t.pin", "t.save~elsewhere"}));
+    // Nothing left to do the next time.
+    EXPECT_EQ(RepairInterruptedSave("t").repaired, 0);
+  }
 }
 
 }  // namespace

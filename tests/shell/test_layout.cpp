@@ -320,4 +320,68 @@ TEST_F(LayoutTest, SaveWritesTheThreeFilesAndConfirmsInTheMessageStrip) {
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110, "\xFF" "3Saved...", M), "");
 }
 
+TEST_F(LayoutTest, AFailedSaveTellsWhyAndTheEditorGoesOnWithTheScheme) {
+  // A new scheme whose directory is not there: the save cannot be made.
+  SetName("nodir/s");
+  Load();
+  ASSERT_TRUE(AddPin(TOncePin{10, 10, 1}));
+  EXPECT_FALSE(Save());
+  const std::string why = Cp866("Схема не записана: ") + "DOS error: Path not found";
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110, "\xFF" "2" + why, M), "");
+  EXPECT_NE(ReadFile("Quarlin.log").find(Utf8(":" + why + " (nodir/s.")), std::string::npos)
+      << ReadFile("Quarlin.log");
+  EXPECT_EQ(PinCount(), 1);  // the scheme is still in memory
+  std::filesystem::create_directory("nodir");
+  EXPECT_TRUE(Save());  // and saves once the cause is mended
+  EXPECT_EQ(ReadFile("nodir/s.pin").size(), 2u * 9);
+}
+
+TEST_F(LayoutTest, LoadFinishesASaveThatWasCutAmongItsRenamesAndLogsIt) {
+  WriteScheme("c", {{10, 10, 1}}, {}, {});
+  SetName("c");
+  Load();
+  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, 2}));
+  ASSERT_TRUE(Save());
+  const std::string newPin = ReadFile("c.pin");
+  // The pad file renamed, the other two still under their temporaries when the program ended.
+  WriteFile("c.save~9-1", "Kelmo save journal: NAME.pin.tmp~TOKEN NAME.lin.tmp~TOKEN "
+                          "NAME.det.tmp~TOKEN\ncommit\n");
+  std::filesystem::rename("c.lin", "c.lin.tmp~9-1");
+  std::filesystem::rename("c.det", "c.det.tmp~9-1");
+  WriteScheme("old", {{10, 10, 1}}, {}, {});
+  std::filesystem::rename("old.lin", "c.lin");
+  std::filesystem::rename("old.det", "c.det");
+  bd = BoardState{};
+  SetName("c");
+  Load();
+  EXPECT_EQ(PinCount(), 2);
+  EXPECT_EQ(ReadFile("c.pin"), newPin);
+  EXPECT_FALSE(std::filesystem::exists("c.save~9-1"));
+  EXPECT_FALSE(std::filesystem::exists("c.lin.tmp~9-1"));
+  EXPECT_NE(ReadFile("Quarlin.log").find("Прерванная запись схемы c завершена: c.lin c.det"),
+            std::string::npos)
+      << ReadFile("Quarlin.log");
+}
+
+// A damaged file ends the start-up: its message reaches the console once the graphics mode is
+// closed, and the log as a fatal line with the fault's code.
+TEST_F(LayoutTest, ADamagedFileIsToldAfterTheGraphicsModeIsClosed) {
+  WriteScheme("d", {{10, 10, 1}}, {{0, 1, 2}}, {});  // a track to a pad that is not there
+  SetName("d");
+  testing::internal::CaptureStdout();
+  int code = -1;
+  try {
+    Load();
+  } catch (const RunError& e) {
+    code = e.code;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, rtRangeCheck);
+  EXPECT_FALSE(VideoIsOpen());
+  EXPECT_FALSE(graph.open);
+  const std::string msg = "Ошибка файла d.lin, запись 0 (смещение 0): номер площадки 1";
+  EXPECT_NE(out.find(msg), std::string::npos) << out;
+  EXPECT_NE(ReadFile("Quarlin.log").find(msg), std::string::npos);
+}
+
 }  // namespace

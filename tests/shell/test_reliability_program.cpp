@@ -177,6 +177,23 @@ TEST_F(Reliability, DamagedFilesEndTheProgramWithTheirMessageAndLeaveTheFiles) {
   }
 }
 
+// Only a pad file that is not there means a new scheme: one that is there but does not open (here
+// a directory under its name) ends the start-up with its error, before anything could be saved.
+TEST_F(Reliability, APadFileThatDoesNotOpenEndsTheStartUpAndTheFilesStay) {
+  WriteScheme(dir / "t", kPads, kTracks, kDets);
+  const std::vector<std::string> before = Files(dir / "t");
+  fs::remove(dir / "t.pin");
+  fs::create_directory(dir / "t.pin");
+  const RunResult r = RunScript(dir, {"t"}, "wait 300\nkey s\nwait 300\nquit\n", 60);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.code, 5) << r.out;
+  EXPECT_NE(r.out.find(kShutdown + "DOS error: File access denied"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_directory(dir / "t.pin"));
+  EXPECT_EQ(ReadFile(dir / "t.lin"), before[1]);
+  EXPECT_EQ(ReadFile(dir / "t.det"), before[2]);
+  EXPECT_TRUE(Strays(dir).empty());
+}
+
 // ---- Saving and printing where the files cannot go -----------------------------------------
 
 // After a save that failed, every file is the old one or the new one; the new pad file holds one
