@@ -365,15 +365,15 @@ TEST_F(Files, AFailingSaveLeavesTheOldFilesWhole) {
 // A save removes or replaces nothing but the three scheme files: names a user gave to other files
 // beside them (also the ones an earlier writer used for its copies) are left as they are.
 TEST_F(Files, SaveTouchesNoFileButTheThreeOfTheScheme) {
-  MakePins({{10, 10, 1}});
+  SetPads({{10, 10, kPadRound}});
   ASSERT_EQ(SaveAll(), 0);
   const char* theirs[] = {"t.pin.old~", "t.lin.old~", "t.det.old~", "t.pin.tmp~1", "t.pin~",
                           "t.save~", "t.pin.keep~1-1"};
   for (const char* f : theirs) Spit(f, std::string("mine: ") + f);
-  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, 2}));
+  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, kPadPoint0}));
   ASSERT_EQ(SaveAll(), 0);
   FileFaultAt(FileOp::Rename, 2, rtAccessDenied);  // and a save that fails among its renames
-  ASSERT_TRUE(AddPin(TOncePin{15, 10, 2}));
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, kPadPoint0}));
   EXPECT_EQ(SaveAll(), rtAccessDenied);
   FileFaultsOff();
   for (const char* f : theirs) EXPECT_EQ(Slurp(f), std::string("mine: ") + f) << f;
@@ -387,13 +387,13 @@ const std::string kJournalHead =
     "Kelmo save journal: NAME.pin.tmp~TOKEN NAME.lin.tmp~TOKEN NAME.det.tmp~TOKEN\n";
 
 TEST_F(Files, ACutSaveIsFinishedOrUndoneAtTheNextStart) {
-  MakePins({{10, 10, 1}, {12.5f, 10, 2}});
-  MakeLines({{0, 1, 2}});
-  AddDet({0, 1}, "old");
+  SetPads({{10, 10, kPadRound}, {12.5f, 10, kPadPoint0}});
+  SetTracks({{0, 1, kTrackSide0}});
+  AddDetail({0, 1}, "old");
   ASSERT_EQ(SaveAll(), 0);
   const std::string oldF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
-  ASSERT_TRUE(AddPin(TOncePin{15, 10, 4}));
-  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
+  ASSERT_TRUE(AddPin(TOncePin{15, 10, kPadPoint1}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, kTrackSide1}));
   SetDetRem(0, TStr::of("new"));
   ASSERT_EQ(SaveAll(), 0);
   const std::string newF[3] = {Slurp("t.pin"), Slurp("t.lin"), Slurp("t.det")};
