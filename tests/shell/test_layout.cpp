@@ -337,10 +337,10 @@ TEST_F(LayoutTest, AFailedSaveTellsWhyAndTheEditorGoesOnWithTheScheme) {
 }
 
 TEST_F(LayoutTest, LoadFinishesASaveThatWasCutAmongItsRenamesAndLogsIt) {
-  WriteScheme("c", {{10, 10, 1}}, {}, {});
+  WriteScheme("c", {{10, 10, kPadRound}}, {}, {});
   SetName("c");
   Load();
-  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, 2}));
+  ASSERT_TRUE(AddPin(TOncePin{12.5f, 10, kPadPoint0}));
   ASSERT_TRUE(Save());
   const std::string newPin = ReadFile("c.pin");
   // The pad file renamed, the other two still under their temporaries when the program ended.
@@ -348,7 +348,7 @@ TEST_F(LayoutTest, LoadFinishesASaveThatWasCutAmongItsRenamesAndLogsIt) {
                           "NAME.det.tmp~TOKEN\ncommit\n");
   std::filesystem::rename("c.lin", "c.lin.tmp~9-1");
   std::filesystem::rename("c.det", "c.det.tmp~9-1");
-  WriteScheme("old", {{10, 10, 1}}, {}, {});
+  WriteScheme("old", {{10, 10, kPadRound}}, {}, {});
   std::filesystem::rename("old.lin", "c.lin");
   std::filesystem::rename("old.det", "c.det");
   bd = BoardState{};
@@ -366,7 +366,7 @@ TEST_F(LayoutTest, LoadFinishesASaveThatWasCutAmongItsRenamesAndLogsIt) {
 // A damaged file ends the start-up: its message reaches the console once the graphics mode is
 // closed, and the log as a fatal line with the fault's code.
 TEST_F(LayoutTest, ADamagedFileIsToldAfterTheGraphicsModeIsClosed) {
-  WriteScheme("d", {{10, 10, 1}}, {{0, 1, 2}}, {});  // a track to a pad that is not there
+  WriteScheme("d", {{10, 10, kPadRound}}, {{0, 1, kTrackSide0}}, {});  // a track to a pad that is not there
   SetName("d");
   testing::internal::CaptureStdout();
   int code = -1;
