@@ -36,7 +36,7 @@ BENCHMARK(CheckFullInProcess)->Unit(benchmark::kMillisecond);
 void CheckFullGeometryGiven(benchmark::State& state) {
   kb::StartEditor();
   kb::MakeScheme(kb::kFull);
-  const drc::Layout layout = drc::LayoutOf(bd, BuildCamGeometry(bd, CamOptions{}, true), CamOptions{});
+  const drc::Layout layout = drc::LayoutOf(bd, BuildCamGeometry(bd, CamOptions{}, true));
   for (auto _ : state) benchmark::DoNotOptimize(drc::Check(bd, layout, drc::Limits{}));
 }
 BENCHMARK(CheckFullGeometryGiven)->Unit(benchmark::kMillisecond);

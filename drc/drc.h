@@ -96,7 +96,6 @@ struct Layout {
   Vec<int> emptyFills;  // fill points whose region is empty
   double outline[4] = {0, 0, 0, 0};  // minX, minY, maxX, maxY
   bool hasOutline = false;
-  bool fillJoined = false;  // fills reach the copper that bounds them
   double tolerance = 0.005;  // how far polygon edges may stray from the exact copper, mm
 };
 
@@ -139,7 +138,7 @@ struct Result {
 
 Result Check(const Scheme& s, const Layout& layout, const Limits& limits);
 // The copper of a manufactured board (cam/'s geometry) as the check measures it.
-Layout LayoutOf(const Scheme& s, const CamGeometry& g, const CamOptions& o);
+Layout LayoutOf(const Scheme& s, const CamGeometry& g);
 // The whole check of a scheme: its copper built with the export options, then checked.
 Result CheckScheme(const Scheme& s, const CamOptions& o, const Limits& limits);
 

@@ -28,7 +28,7 @@ bool InRegion(const CamRegion& r, double x, double y) {
 
 }  // namespace
 
-Layout LayoutOf(const Scheme& s, const CamGeometry& g, const CamOptions& o) {
+Layout LayoutOf(const Scheme& s, const CamGeometry& g) {
   Layout L;
   const CamFrame& f = g.frame;
   // The board frame back to the scheme's: undo the shift, turn y back, mirror x back.
@@ -100,12 +100,11 @@ Layout LayoutOf(const Scheme& s, const CamGeometry& g, const CamOptions& o) {
   L.outline[0] = std::min(x1, x2), L.outline[1] = std::min(y1, y2);
   L.outline[2] = std::max(x1, x2), L.outline[3] = std::max(y1, y2);
   L.hasOutline = true;
-  L.fillJoined = o.fillJoined;
   return L;
 }
 
 Result CheckScheme(const Scheme& s, const CamOptions& o, const Limits& limits) {
-  return Check(s, LayoutOf(s, BuildCamGeometry(s, o, true), o), limits);
+  return Check(s, LayoutOf(s, BuildCamGeometry(s, o, true)), limits);
 }
 
 }  // namespace drc
