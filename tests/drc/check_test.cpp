@@ -90,6 +90,13 @@ TEST(Check, EachBoardReportsItsOneFault) {
        "ошибка: зазор, сторона 0, 15.000 10.400 мм; площадки 2; дорожки 0; зазор 0.300 мм < "
        "0.400\n"
        "ошибок: 1, предупреждений: 0\n"},
+      // Seen from the bottom the board frame is mirrored; the report stays in the editor's frame.
+      {"track near a foreign pad, from the bottom",
+       Board({{10, 10, R}, {20, 10, R}, {15, 11.4f, R}, {15, 20, R}}, {{0, 1, 2}, {2, 3, 4}}),
+       [](CamOptions& o, drc::Limits&) { o.viewFromBottom = true; },
+       "ошибка: зазор, сторона 0, 15.000 10.400 мм; площадки 2; дорожки 0; зазор 0.300 мм < "
+       "0.400\n"
+       "ошибок: 1, предупреждений: 0\n"},
       {"side conflict", Board({{10, 10, R}, {15, 10, kPadPoint1}}, {{0, 1, 2}}), Defaults,
        "ошибка: конфликт сторон, сторона 0, 15.000 10.000 мм; площадки 0, 1; дорожки 0; дорожка "
        "стороны 0 кончается на точке стороны 1\n"
