@@ -22,6 +22,8 @@ constexpr double kArcTolerance = 2000;  // largest distance of a chord from its 
 // How far a joined fill reaches into the copper that bounds it, mm: enough to merge with it in
 // every reader, far less than any copper is wide.
 constexpr double kJoinOverlap = 0.01;
+// Half the side of the first window a region is looked for in, mm.
+constexpr double kFirstWindow = 8;
 
 cInt U(double mm) { return static_cast<cInt>(std::llround(mm * kUnits)); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
@@ -92,13 +94,17 @@ Path GrownSquare(CamPoint c, double h, double g) {
   return p;
 }
 
-// The copper of one side grown by `grow` mm (negative: shrunk), as polygons that may overlap (the
-// clipping that uses them unites them in the same pass).
-Paths GrownCopper(const CamSide& side, double grow) {
+// The copper of one side grown by `grow` mm (negative: shrunk) that reaches into the window w, as
+// polygons that may overlap (the clipping that uses them unites them in the same pass).
+Paths GrownCopper(const CamSide& side, double grow, const CamBox& w) {
+  auto near = [&](double x1, double y1, double x2, double y2, double reach) {
+    return x2 + reach >= w.x1 && x1 - reach <= w.x2 && y2 + reach >= w.y1 && y1 - reach <= w.y2;
+  };
   Paths all;
   all.reserve(side.flashes.size() + side.tracks.size());
   for (const CamFlash& f : side.flashes) {
     const double h = f.size / 2;
+    if (!near(f.at.x, f.at.y, f.at.x, f.at.y, h * 1.5 + grow)) continue;
     if (f.shape == CamShape::Round) {
       if (h + grow > 0) all.push_back(Capsule(f.at, f.at, (h + grow) * kUnits));
     } else {
@@ -107,16 +113,20 @@ Paths GrownCopper(const CamSide& side, double grow) {
     }
   }
   for (const CamTrack& t : side.tracks)
-    if (t.width / 2 + grow > 0) all.push_back(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits));
+    if (t.width / 2 + grow > 0 &&
+        near(std::min(t.a.x, t.b.x), std::min(t.a.y, t.b.y), std::max(t.a.x, t.b.x), std::max(t.a.y, t.b.y),
+             t.width / 2 + grow))
+      all.push_back(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits));
   return all;
 }
 
-// How many outer boundaries enclose node n, itself not counted.
-int Depth(const ClipperLib::PolyNode* n) {
-  int d = 0;
-  for (const ClipperLib::PolyNode* p = n->Parent; p != nullptr; p = p->Parent)
-    if (p->Parent != nullptr && !p->IsHole()) ++d;
-  return d;
+// Whether the contour runs along a side of the window that is not on the board's edge (lo, hi).
+bool Touches(const Path& contour, const Path& window, const IntPoint& lo, const IntPoint& hi) {
+  const cInt x1 = window[0].X, y1 = window[0].Y, x2 = window[2].X, y2 = window[2].Y;
+  for (const IntPoint& p : contour)
+    if ((p.X == x1 && x1 != lo.X) || (p.X == x2 && x2 != hi.X) || (p.Y == y1 && y1 != lo.Y) || (p.Y == y2 && y2 != hi.Y))
+      return true;
+  return false;
 }
 
 // The outer node whose area (less its holes) holds pt, or null; *onEdge when pt lies on a
@@ -140,53 +150,78 @@ const ClipperLib::PolyNode* Containing(const ClipperLib::PolyNode& parent, const
 
 void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g) {
   const double grow = o.fillJoined ? -std::min(kJoinOverlap, o.trackWidth / 4) : o.clearance;
+  const CamBox& b = g.outline;
   for (int side = 0; side < 2; ++side) {
     std::vector<uint16_t> seeds;
     for (int i = 0; i < MaxPin && s.pin[i].p != kPadEnd; ++i)
       if (IsFillPoint(s.pin[i].p) && PadSide(s.pin[i].p) == side) seeds.push_back(static_cast<uint16_t>(i));
     if (seeds.empty()) continue;
+    const CamSide& copper = g.side[side];
 
-    const CamBox& b = g.outline;
-    const Path board = {P({b.x1, b.y1}), P({b.x2, b.y1}), P({b.x2, b.y2}), P({b.x1, b.y2})};
-    ClipperLib::Clipper c;
-    c.AddPath(board, ClipperLib::ptSubject, true);
-    const Paths copper = GrownCopper(g.side[side], grow);
-    c.AddPaths(copper, ClipperLib::ptClip, true);
-    ClipperLib::PolyTree free;
-    c.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-
-    std::vector<std::pair<const ClipperLib::PolyNode*, uint16_t>> used;
+    struct Found {
+      Path outer;
+      Paths holes;
+      uint16_t seed;
+    };
+    std::vector<Found> found;
     for (uint16_t seed : seeds) {
       const std::string which = "точка заливки " + std::to_string(seed);
       const CamPoint at = f.Of(s.pin[seed].x, s.pin[seed].y);
-      bool onEdge = false;
-      const ClipperLib::PolyNode* n = Containing(free, P(at), &onEdge);
-      if (n == nullptr || onEdge) {
-        const bool outside = at.x <= b.x1 || at.x >= b.x2 || at.y <= b.y1 || at.y >= b.y2;
-        g.warnings.push_back(which + (outside ? ": за контуром платы, заливки нет"
-                                              : ": в меди стороны " + std::to_string(side) +
-                                                    " или в её зазоре, заливки нет"));
+      const IntPoint pt = P(at);
+      if (at.x <= b.x1 || at.x >= b.x2 || at.y <= b.y1 || at.y >= b.y2) {
+        g.warnings.push_back(which + ": за контуром платы, заливки нет");
         continue;
       }
-      const auto same = std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.first == n; });
-      if (same != used.end()) {
-        g.warnings.push_back(which + ": в той же области, что точка " + std::to_string(same->second) +
+      const auto same = std::find_if(found.begin(), found.end(), [&](const Found& r) {
+        if (ClipperLib::PointInPolygon(pt, r.outer) != 1) return false;
+        for (const Path& h : r.holes)
+          if (ClipperLib::PointInPolygon(pt, h) != 0) return false;
+        return true;
+      });
+      if (same != found.end()) {
+        g.warnings.push_back(which + ": в той же области, что точка " + std::to_string(same->seed) +
                              ", заливка одна");
         continue;
       }
-      used.push_back({n, seed});
-      CamRegion r;
-      r.seed = seed;
-      r.depth = Depth(n);
-      Path outer = n->Contour;
-      if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
-      r.outer = Ring(outer);
-      for (const ClipperLib::PolyNode* h : n->Childs) {
-        Path hole = h->Contour;
-        if (ClipperLib::Orientation(hole)) std::reverse(hole.begin(), hole.end());
-        r.holes.push_back(Ring(hole));
+      // The region is found within a window about the fill point, with only the copper that
+      // reaches into it; while the region runs into a side of the window that is not the
+      // board's edge, the window is doubled.
+      for (double half = kFirstWindow;; half *= 2) {
+        const CamBox w = {std::max(b.x1, at.x - half), std::max(b.y1, at.y - half), std::min(b.x2, at.x + half),
+                          std::min(b.y2, at.y + half)};
+        const Path window = {P({w.x1, w.y1}), P({w.x2, w.y1}), P({w.x2, w.y2}), P({w.x1, w.y2})};
+        ClipperLib::Clipper c;
+        c.AddPath(window, ClipperLib::ptSubject, true);
+        c.AddPaths(GrownCopper(copper, grow, w), ClipperLib::ptClip, true);
+        ClipperLib::PolyTree free;
+        c.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        bool onEdge = false;
+        const ClipperLib::PolyNode* n = Containing(free, pt, &onEdge);
+        if (n == nullptr || onEdge) {
+          g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+          break;
+        }
+        const bool whole = w.x1 == b.x1 && w.y1 == b.y1 && w.x2 == b.x2 && w.y2 == b.y2;
+        if (!whole && Touches(n->Contour, window, P({b.x1, b.y1}), P({b.x2, b.y2}))) continue;
+        Found r{n->Contour, {}, seed};
+        if (!ClipperLib::Orientation(r.outer)) std::reverse(r.outer.begin(), r.outer.end());
+        for (const ClipperLib::PolyNode* h : n->Childs) {
+          r.holes.push_back(h->Contour);
+          if (ClipperLib::Orientation(r.holes.back())) std::reverse(r.holes.back().begin(), r.holes.back().end());
+        }
+        found.push_back(std::move(r));
+        break;
       }
-      g.side[side].fills.push_back(std::move(r));
+    }
+    // Regions are disjoint: one lies inside another's outer boundary only within one of its holes.
+    for (const Found& r : found) {
+      CamRegion out;
+      out.seed = r.seed;
+      for (const Found& q : found)
+        if (&q != &r && ClipperLib::PointInPolygon(r.outer[0], q.outer) == 1) ++out.depth;
+      out.outer = Ring(r.outer);
+      for (const Path& h : r.holes) out.holes.push_back(Ring(h));
+      g.side[side].fills.push_back(std::move(out));
     }
     std::stable_sort(g.side[side].fills.begin(), g.side[side].fills.end(),
                      [](const CamRegion& x, const CamRegion& y) { return x.depth < y.depth; });

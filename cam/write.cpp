@@ -1,5 +1,7 @@
 // Writing a set of files as a whole: each beside its final name, all renamed into place only
 // when every one is complete; on a failure nothing of this run stays and earlier files are kept.
+// The files are not flushed to disk (they are made again from the scheme at will): a crash of the
+// machine right after an export may lose them, never the scheme.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +83,7 @@ std::string ReplaceFileSet(const std::vector<std::string>& paths, const std::vec
   }
   size_t committed = 0;
   while (committed < n && why.empty()) {
-    if (const int code = FCommit(f[committed], true); code != 0) {
+    if (const int code = FCommit(f[committed], false); code != 0) {
       why = Fail(paths[committed], Cause(code));
     } else {
       ++committed;

@@ -115,7 +115,7 @@ TEST(CamCommand, ASetIsWrittenWholeOrNotAtAll) {
   const Case cases[] = {
       {FileOp::Create, 1, rtAccessDenied, "demo-side0.gbr", "доступ запрещён"},
       {FileOp::Write, 5, rtDiskWrite, "demo-silk.gbr", "нет места на диске"},
-      {FileOp::Flush, 8, rtDiskWrite, "demo.gbrjob", "ошибка записи"},
+      {FileOp::Close, 8, rtDiskWrite, "demo.gbrjob", "ошибка записи"},
       {FileOp::Rename, 4, rtAccessDenied, "demo-mask1.gbr", "доступ запрещён"},
   };
   for (const Case& c : cases) {
