@@ -2,11 +2,10 @@
 // process (copper geometry with its fills, then the check) and as a whole process,
 // `kelmo-export check full`, as a user runs it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <climits>
 #include <string>

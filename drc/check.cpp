@@ -169,12 +169,14 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       return;
     }
     Vec<int> pads, tracks;
-    for (const Layout::Item* it : {&a, &b}) (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
+    for (const Layout::Item* it : {&a, &b})
+      (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
     if (g <= 1e-9) {
       copper.Join(na, nb);
       add(Kind::Short, a.side, x, y, pads, tracks, "медь двух цепей перекрывается");
     } else if (g < lim.minGap - kResolution) {
-      add(Kind::Clearance, a.side, x, y, pads, tracks, "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
+      add(Kind::Clearance, a.side, x, y, pads, tracks,
+          "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
     }
   });
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
@@ -188,15 +190,15 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     } else if (n.gap < lim.minGap - L.tolerance) {
       Vec<int> pads{key.first}, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
-      add(Kind::Clearance, it.side, n.x, n.y, pads, tracks, "зазор заливки " + Mm(n.gap) + " мм < " + Mm(lim.minGap));
+      add(Kind::Clearance, it.side, n.x, n.y, pads, tracks,
+          "зазор заливки " + Mm(n.gap) + " мм < " + Mm(lim.minGap));
     }
   }
   // Fills that touch each other are one region: their nets gathered at the first of them.
   std::map<int, std::set<int>> regionNets;
   std::map<int, Vec<int>> regionFills;
   for (const auto& [f, node] : fillNode) regionFills[copper.Find(node)].push_back(f);
-  for (const auto& [node, m] : fillNets)
-    regionNets[copper.Find(node)].insert(m.begin(), m.end());
+  for (const auto& [node, m] : fillNets) regionNets[copper.Find(node)].insert(m.begin(), m.end());
   for (const auto& [region, m] : regionNets) {
     for (int net : m) copper.Join(region, net);
     if (m.size() < 2) continue;
@@ -241,7 +243,8 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   for (const Layout::Drill& d : L.drills) {
     const double ring = d.pad >= 0 && d.pad < np ? padHalf[d.pad] - d.d / 2 : INFINITY;
     if (ring < lim.minRing - kResolution)
-      add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {}, "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
+      add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {},
+          "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
     Shape h;
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
     holes.push_back(h);
@@ -249,7 +252,8 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   Grid(holes, 0).Pairs([&](int i, int j) {
     double x = 0, y = 0;
     if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)
-      add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {}, "отверстия перекрываются");
+      add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {},
+          "отверстия перекрываются");
   });
 
   // ---- Copper near the outline.
@@ -283,7 +287,8 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const bool outside = L.hasOutline && (p.x <= L.outline[0] || p.y <= L.outline[1] ||
                                           p.x >= L.outline[2] || p.y >= L.outline[3]);
     add(Kind::FillNoRegion, PadSide(p.p), p.x, p.y, {f}, {},
-        outside ? "точка заливки за краем платы" : "точка заливки в меди или в её зазоре, заливки нет");
+        outside ? "точка заливки за краем платы"
+                : "точка заливки в меди или в её зазоре, заливки нет");
   }
 
   // ---- Warnings: neutral links, pads on no track, duplicate tracks.
@@ -300,8 +305,8 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const auto key = std::make_tuple(std::min(l.p1, l.p2), std::max(l.p1, l.p2), int{l.p});
     auto [at, fresh] = seen.try_emplace(key, t);
     if (!fresh)
-      add(Kind::DuplicateTrack, TrackSide(l.p), (a.x + b.x) / 2.0, (a.y + b.y) / 2.0,
-          {l.p1, l.p2}, {at->second, t}, "те же площадки соединены дважды");
+      add(Kind::DuplicateTrack, TrackSide(l.p), (a.x + b.x) / 2.0, (a.y + b.y) / 2.0, {l.p1, l.p2},
+          {at->second, t}, "те же площадки соединены дважды");
   }
   for (int p = 0; p < np; ++p)
     if (!onTrack[p] && IsCopper(s.pin[p].p))

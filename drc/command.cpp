@@ -11,11 +11,12 @@ namespace drc {
 
 int CheckCommand(int argc, char** argv) {
   const std::string operands = "SCHEME";
-  const CamArgs a = ParseCamArgs(
-      "check", operands, argc, argv,
-      {{"min-gap", true, "наименьший зазор между медью двух цепей и до края платы, мм (= --clearance)"},
-       {"min-ring", true, "наименьший поясок меди вокруг отверстия, мм (0.25)"},
-       {"json", false, "отчёт одним документом JSON"}});
+  const CamArgs a =
+      ParseCamArgs("check", operands, argc, argv,
+                   {{"min-gap", true,
+                     "наименьший зазор между медью двух цепей и до края платы, мм (= --clearance)"},
+                    {"min-ring", true, "наименьший поясок меди вокруг отверстия, мм (0.25)"},
+                    {"json", false, "отчёт одним документом JSON"}});
   std::fputs(a.out.c_str(), stdout);
   std::fputs(a.err.c_str(), stderr);
   if (a.exitCode >= 0) return a.exitCode;
@@ -30,9 +31,9 @@ int CheckCommand(int argc, char** argv) {
     char* end = nullptr;
     const double v = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v > 1000) {
-      std::fputs(CamUsageError("check", operands,
-                               "--" + name + ": нужно число больше 0 и не больше 1000, а не «" +
-                                   value + "»")
+      std::fputs(CamUsageError(
+                     "check", operands,
+                     "--" + name + ": нужно число больше 0 и не больше 1000, а не «" + value + "»")
                      .c_str(),
                  stderr);
       return 2;

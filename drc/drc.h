@@ -71,10 +71,10 @@ class Grid {
   void Pairs(const std::function<void(int, int)>& f) const;
 
  private:
-  Vec<double> box_;       // four per shape, grown by reach / 2
-  Vec<int> cellStart_;    // cell -> its first entry in cellItems_
+  Vec<double> box_;     // four per shape, grown by reach / 2
+  Vec<int> cellStart_;  // cell -> its first entry in cellItems_
   Vec<int> cellItems_;
-  Vec<int> itemStart_;    // shape -> its first entry in itemCells_
+  Vec<int> itemStart_;  // shape -> its first entry in itemCells_
   Vec<int> itemCells_;
 };
 
@@ -93,15 +93,15 @@ struct Layout {
     int pad = -1;
   };
   Vec<Drill> drills;
-  Vec<int> emptyFills;  // fill points whose region is empty
+  Vec<int> emptyFills;               // fill points whose region is empty
   double outline[4] = {0, 0, 0, 0};  // minX, minY, maxX, maxY
   bool hasOutline = false;
   double tolerance = 0.005;  // how far polygon edges may stray from the exact copper, mm
 };
 
 struct Limits {
-  double minGap = 0.4;   // copper of two nets, and copper to the outline
-  double minRing = 0.25; // copper around a drill
+  double minGap = 0.4;    // copper of two nets, and copper to the outline
+  double minRing = 0.25;  // copper around a drill
 };
 
 enum class Kind : uint8_t {
@@ -125,7 +125,7 @@ struct Violation {
   int side = -1;        // 0 or 1; -1 for both sides or none
   double x = 0, y = 0;  // where, scheme millimetres
   Vec<int> pads, tracks;
-  std::string note;     // UTF-8, e.g. "gap 0.250 mm"
+  std::string note;  // UTF-8, e.g. "gap 0.250 mm"
 };
 
 struct Result {

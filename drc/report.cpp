@@ -93,22 +93,24 @@ std::string TextReport(const Scheme& s, const Result& r) {
     }
     out += "; " + v.note + "\n";
   }
-  out += "ошибок: " + std::to_string(r.errors) + ", предупреждений: " + std::to_string(r.warnings) + "\n";
+  out += "ошибок: " + std::to_string(r.errors) + ", предупреждений: " + std::to_string(r.warnings) +
+         "\n";
   return out;
 }
 
 std::string JsonReport(const Scheme& s, const Result& r, const std::string& scheme,
                        const Limits& limits) {
   const Vec<int> detail = DetailOfPads(s);
-  std::string o = "{\n  \"scheme\": " + JsonString(scheme) + ",\n  \"minGap\": " +
-                  Mm(limits.minGap) + ",\n  \"minRing\": " + Mm(limits.minRing) +
-                  ",\n  \"errors\": " + std::to_string(r.errors) +
-                  ",\n  \"warnings\": " + std::to_string(r.warnings) + ",\n  \"violations\": [";
+  std::string o =
+      "{\n  \"scheme\": " + JsonString(scheme) + ",\n  \"minGap\": " + Mm(limits.minGap) +
+      ",\n  \"minRing\": " + Mm(limits.minRing) + ",\n  \"errors\": " + std::to_string(r.errors) +
+      ",\n  \"warnings\": " + std::to_string(r.warnings) + ",\n  \"violations\": [";
   for (size_t i = 0; i < r.items.size(); ++i) {
     const Violation& v = r.items[static_cast<long>(i)];
     o += i > 0 ? ",\n    {" : "\n    {";
-    o += "\"severity\": \"" + std::string(IsError(v.kind) ? "error" : "warning") + "\", \"kind\": \"" +
-         KindName(v.kind) + "\", \"side\": " + (v.side >= 0 ? std::to_string(v.side) : "null") +
+    o += "\"severity\": \"" + std::string(IsError(v.kind) ? "error" : "warning") +
+         "\", \"kind\": \"" + KindName(v.kind) +
+         "\", \"side\": " + (v.side >= 0 ? std::to_string(v.side) : "null") +
          ", \"x\": " + Mm(v.x) + ", \"y\": " + Mm(v.y) + ", \"pads\": [";
     for (size_t k = 0; k < v.pads.size(); ++k) {
       const int p = v.pads[static_cast<long>(k)];

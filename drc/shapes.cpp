@@ -112,7 +112,8 @@ double AxisGap(double c1, double h1, double c2, double h2, double& mid) {
   return std::max(0.0, lo - hi);
 }
 
-// The point between p (on a shape grown by ra) and q (on one grown by rb) in the middle of their gap.
+// The point between p (on a shape grown by ra) and q (on one grown by rb) in the middle of their
+// gap.
 P Between(P p, P q, double ra, double rb) {
   const double d = Len(q - p);
   if (d <= 0) return p;
@@ -132,8 +133,9 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py) {
   } else if (a.form == Shape::Square && b.form == Shape::Square) {
     double mx = 0, my = 0;
     const double gx = AxisGap(a.ax, a.r, b.ax, b.r, mx), gy = AxisGap(a.ay, a.r, b.ay, b.r, my);
-    g = (gx > 0 || gy > 0) ? std::hypot(gx, gy) : -std::min(a.r + b.r - std::fabs(a.ax - b.ax),
-                                                             a.r + b.r - std::fabs(a.ay - b.ay));
+    g = (gx > 0 || gy > 0)
+            ? std::hypot(gx, gy)
+            : -std::min(a.r + b.r - std::fabs(a.ax - b.ax), a.r + b.r - std::fabs(a.ay - b.ay));
     w = {mx, my};
   } else {
     const Shape& cap = a.form == Shape::Capsule ? a : b;
@@ -188,8 +190,10 @@ Grid::Grid(const Vec<Shape>& shapes, double reach) {
   for (long i = 0; i < n; ++i) {
     const Shape& s = shapes[i];
     const double near = cell * 0.7072 + s.r + reach / 2;
-    for (long cy = cellOf(box_[4 * i + 1], lo[1], ny); cy <= cellOf(box_[4 * i + 3], lo[1], ny); ++cy)
-      for (long cx = cellOf(box_[4 * i], lo[0], nx); cx <= cellOf(box_[4 * i + 2], lo[0], nx); ++cx) {
+    for (long cy = cellOf(box_[4 * i + 1], lo[1], ny); cy <= cellOf(box_[4 * i + 3], lo[1], ny);
+         ++cy)
+      for (long cx = cellOf(box_[4 * i], lo[0], nx); cx <= cellOf(box_[4 * i + 2], lo[0], nx);
+           ++cx) {
         if (s.form == Shape::Capsule) {
           const P c{lo[0] + (static_cast<double>(cx) + 0.5) * cell,
                     lo[1] + (static_cast<double>(cy) + 0.5) * cell};

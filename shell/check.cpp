@@ -45,7 +45,8 @@ void DrawNet() {
   const int np = PinCount();
   for (uint16_t t : sh.netTracks) {
     const TOnceLines& l = bd.lines[t];
-    if (l.p1 < np && l.p2 < np) Line1(bd.pin[l.p1].x, bd.pin[l.p1].y, bd.pin[l.p2].x, bd.pin[l.p2].y);
+    if (l.p1 < np && l.p2 < np)
+      Line1(bd.pin[l.p1].x, bd.pin[l.p1].y, bd.pin[l.p2].x, bd.pin[l.p2].y);
   }
   SetLineStyle(SolidLn, 0, NormWidth);
   for (uint16_t p : sh.netPads) {
@@ -80,8 +81,8 @@ void DesignCheckKey(uint8_t key) {
   const drc::NetMembers m = drc::MembersOf(bd, r, bd.NearPin);
   for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
   for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
-  ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") + ValToStr(static_cast<float>(m.pads.size()), 4) +
-              ".");
+  ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") +
+              ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
 }
 
 void DrawCheckOverlay() {

@@ -33,7 +33,9 @@ class CheckCli : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir);
   }
   // Runs a shell command line in dir, standard error with standard output.
-  RunResult Sh(const std::string& line) { return RunIn(dir, {"-c", line + " 2>&1"}, {}, 60, "/bin/sh"); }
+  RunResult Sh(const std::string& line) {
+    return RunIn(dir, {"-c", line + " 2>&1"}, {}, 60, "/bin/sh");
+  }
   RunResult Check(const std::string& args) { return Sh(kExport + " check " + args); }
 };
 
@@ -67,7 +69,8 @@ TEST_F(CheckCli, ReportsAndExitCodes) {
 
 TEST_F(CheckCli, JsonIsOneDocumentThatJqReads) {
   if (std::system("command -v jq >/dev/null 2>&1") != 0) GTEST_SKIP() << "jq is not installed";
-  RunResult r = Sh(kExport + " check --json near > near.json; echo $?; jq -r "
+  RunResult r = Sh(kExport +
+                   " check --json near > near.json; echo $?; jq -r "
                    "'[.errors, .warnings, (.violations | length), .violations[0].kind, "
                    ".violations[0].side, .violations[0].x, .violations[0].y, "
                    ".violations[0].pads[0].index, .violations[0].pads[0].comment, "
@@ -78,9 +81,9 @@ TEST_F(CheckCli, JsonIsOneDocumentThatJqReads) {
 }
 
 TEST_F(CheckCli, UsageErrorsAndUnreadableSchemesEndWithTwo) {
-  for (const char* args : {"", "clean near", "--min-gap 0 clean", "--min-ring x clean",
-                           "--min-gap -1 clean", "--json=1 clean", "--frobnicate clean",
-                           "--drill 2 clean", "missing"}) {
+  for (const char* args :
+       {"", "clean near", "--min-gap 0 clean", "--min-ring x clean", "--min-gap -1 clean",
+        "--json=1 clean", "--frobnicate clean", "--drill 2 clean", "missing"}) {
     const RunResult r = Check(args);
     EXPECT_EQ(r.code, 2) << args << ": " << r.out;
     EXPECT_NE(r.out.find("kelmo-export check"), std::string::npos) << args << ": " << r.out;

@@ -15,8 +15,8 @@ namespace {
 
 struct Case {
   const char* name;
-  std::vector<uint8_t> kinds;                 // pads at x = 0, 5, 10, ...
-  std::vector<std::array<int, 3>> tracks;     // p1, p2, code
+  std::vector<uint8_t> kinds;              // pads at x = 0, 5, 10, ...
+  std::vector<std::array<int, 3>> tracks;  // p1, p2, code
   // Net labels: one letter per pad, then one per track; equal letters = one net.
   std::string nets;
 };
@@ -50,17 +50,23 @@ TEST(TrackNets, JoinAcrossSidesAtThroughHolesAndStopAtSidePointsOfTheOtherSide) 
       {"through the hole", {kPadPoint0, kPadRound, kPadPoint1}, {{0, 1, 2}, {1, 2, 4}}, "aaaaa"},
       // through-hole - code 2 - side-1 point - code 4 - through-hole: the point takes only the
       // side-1 track; the side-0 track stays with its other end.
-      {"blocked at a side point", {kPadRound, kPadPoint1, kPadSquare}, {{0, 1, 2}, {1, 2, 4}},
+      {"blocked at a side point",
+       {kPadRound, kPadPoint1, kPadSquare},
+       {{0, 1, 2}, {1, 2, 4}},
        "abbab"},
       // Both ends on points of the other side: the track is joined to nothing.
       {"track on no pad", {kPadPoint1, kPadPoint1}, {{0, 1, 2}}, "abc"},
       // A neutral link is the wire the user fits; between points of two sides it is a conflict.
       {"neutral link", {kPadRound, kPadPoint0, kPadPoint1}, {{0, 1, 8}, {1, 2, 8}}, "aabac"},
       // Fill points, unknown kinds and unknown codes join nothing.
-      {"not copper", {kPadFill0, kPadRound, 9, kPadRound}, {{0, 1, 2}, {1, 2, 4}, {1, 3, 6}},
+      {"not copper",
+       {kPadFill0, kPadRound, 9, kPadRound},
+       {{0, 1, 2}, {1, 2, 4}, {1, 3, 6}},
        "abcdbbe"},
       // Several tracks through one pad, both sides: one net.
-      {"star", {kPadSquareLarge, kPadRound, kPadRoundLarge, kPadPoint1}, {{0, 1, 2}, {2, 0, 4}, {3, 0, 4}},
+      {"star",
+       {kPadSquareLarge, kPadRound, kPadRoundLarge, kPadPoint1},
+       {{0, 1, 2}, {2, 0, 4}, {3, 0, 4}},
        "aaaaaaa"},
   };
   for (const Case& c : cases) ExpectPartition(drc::TrackNets(Make(c)), c.nets, c.name);

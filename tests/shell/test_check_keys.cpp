@@ -55,7 +55,8 @@ int RedOnRing(const LastPictures& p, int cx, int cy, int x, int y) {
     const int px = x + static_cast<int>(std::lround(12 * std::cos(a)));
     const int py = y + static_cast<int>(std::lround(12 * std::sin(a)));
     bool red = false;
-    for (int d = -1; d <= 1 && !red; ++d) red = p.At(cx, cy, px + d, py) == M - 2 || p.At(cx, cy, px, py + d) == M - 2;
+    for (int d = -1; d <= 1 && !red; ++d)
+      red = p.At(cx, cy, px + d, py) == M - 2 || p.At(cx, cy, px, py + d) == M - 2;
     n += red ? 1 : 0;
   }
   return n;
@@ -72,8 +73,8 @@ TEST_F(CheckKeys, CheckCirclesEachFindingUntilTheNextInput) {
                {26.25f, 6.25f, kPadRound}},
               {{0, 1, kTrackSide0}, {2, 3, kTrackSide0}}, {});
   LastPictures pics;
-  EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 400, "c") + MoveKey(500, 450, "Tab") +
-                        "key Esc\n"));
+  EXPECT_TRUE(
+      RunEditor("wait 300\n" + MoveKey(500, 400, "c") + MoveKey(500, 450, "Tab") + "key Esc\n"));
   const int x = Px(16.25), y = Px(16.25);
   EXPECT_EQ(RedOnRing(pics, 500, 400, x, y), 16) << "the circle around the short";
   EXPECT_GT(pics.Count(500, 400, 20, GetMaxY() - 110, 400, GetMaxY() - 94, M - 2), 50)
@@ -81,7 +82,8 @@ TEST_F(CheckKeys, CheckCirclesEachFindingUntilTheNextInput) {
   EXPECT_EQ(RedOnRing(pics, 500, 450, x, y), 0) << "gone after the next input";
   EXPECT_EQ(pics.Count(500, 450, 20, GetMaxY() - 110, 400, GetMaxY() - 94, M - 2), 0);
   // Elsewhere the picture is the same before and after.
-  EXPECT_EQ(pics.At(500, 450, Px(6.25) + 20, Px(6.25) + 20), pics.At(500, 400, Px(6.25) + 20, Px(6.25) + 20));
+  EXPECT_EQ(pics.At(500, 450, Px(6.25) + 20, Px(6.25) + 20),
+            pics.At(500, 400, Px(6.25) + 20, Px(6.25) + 20));
 }
 
 TEST_F(CheckKeys, NetKeyHighlightsThePadsNetOverBothSidesUntilTheNextInput) {
@@ -95,20 +97,24 @@ TEST_F(CheckKeys, NetKeyHighlightsThePadsNetOverBothSidesUntilTheNextInput) {
               {{0, 1, kTrackSide0}, {1, 2, kTrackSide1}, {2, 3, kTrackSide0}}, {});
   LastPictures pics;
   const int padX = Px(6.25), padY = Px(6.25);
-  EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(padX, padY, "n") + MoveKey(500, 450, "Tab") +
-                        "key Esc\n"));
+  EXPECT_TRUE(
+      RunEditor("wait 300\n" + MoveKey(padX, padY, "n") + MoveKey(500, 450, "Tab") + "key Esc\n"));
   const int yellow = M - 4;
   auto thick = [&](int cx, int cy, int x, int y, bool vertical) {  // 3 yellow pixels across
     int n = 0;
-    for (int d = -1; d <= 1; ++d) n += pics.At(cx, cy, vertical ? x + d : x, vertical ? y : y + d) == yellow;
+    for (int d = -1; d <= 1; ++d)
+      n += pics.At(cx, cy, vertical ? x + d : x, vertical ? y : y + d) == yellow;
     return n;
   };
   EXPECT_EQ(thick(padX, padY, Px(16.25), Px(6.25), false), 3) << "the side-0 track of the net";
   EXPECT_EQ(thick(padX, padY, Px(26.25), Px(16.25), true), 3) << "the side-1 track beyond the hole";
-  EXPECT_EQ(thick(padX, padY, Px(16.25), Px(26.25), false), 0) << "the track the point does not join";
-  EXPECT_GT(pics.Count(padX, padY, Px(26.25) - 8, Px(6.25) - 8, Px(26.25) + 8, Px(6.25) + 8, yellow), 150)
+  EXPECT_EQ(thick(padX, padY, Px(16.25), Px(26.25), false), 0)
+      << "the track the point does not join";
+  EXPECT_GT(
+      pics.Count(padX, padY, Px(26.25) - 8, Px(6.25) - 8, Px(26.25) + 8, Px(6.25) + 8, yellow), 150)
       << "pad 1 in the net's colour";
-  EXPECT_EQ(pics.Count(padX, padY, Px(6.25) - 8, Px(26.25) - 8, Px(6.25) + 8, Px(26.25) + 8, yellow), 0)
+  EXPECT_EQ(
+      pics.Count(padX, padY, Px(6.25) - 8, Px(26.25) - 8, Px(6.25) + 8, Px(26.25) + 8, yellow), 0)
       << "pad 3 is not of the net";
   EXPECT_GT(pics.Count(padX, padY, 20, GetMaxY() - 110, 400, GetMaxY() - 94, yellow), 50)
       << "the number of pads in the message strip";
