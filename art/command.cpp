@@ -94,8 +94,9 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
   return "";
 }
 
-// The date on the pages: SOURCE_DATE_EPOCH when it holds a number of seconds, else now.
-std::time_t PageDate() {
+}  // namespace
+
+std::time_t ArtDate() {
   std::time_t t = std::time(nullptr);
   if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
     char* end = nullptr;
@@ -105,7 +106,12 @@ std::time_t PageDate() {
   return t;
 }
 
-}  // namespace
+std::string WriteSchemeArtwork(const Scheme& s, const ArtOptions& o, const std::string& file,
+                               std::vector<std::string>* warnings) {
+  const CamGeometry g = BuildCamGeometry(s, o.cam);
+  if (warnings != nullptr) warnings->insert(warnings->end(), g.warnings.begin(), g.warnings.end());
+  return WriteArtwork(g, o, file);
+}
 
 int ArtworkCommand(int argc, char** argv) {
   const std::string prog = "kelmo-export artwork";
@@ -126,16 +132,17 @@ int ArtworkCommand(int argc, char** argv) {
   }
   const std::string& scheme = a.operands[0];
   o.title = scheme.substr(scheme.rfind('/') + 1);
-  o.date = PageDate();
+  o.date = ArtDate();
 
   auto s = std::make_unique<Scheme>();
   if (why = LoadSchemeFiles(scheme, *s); !why.empty()) {
     std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
     return 1;
   }
-  const CamGeometry g = BuildCamGeometry(*s, o.cam);
-  for (const std::string& w : g.warnings) std::fprintf(stderr, "%s: warning: %s\n", prog.c_str(), w.c_str());
-  if (why = WriteArtwork(g, o, a.operands[1]); !why.empty()) {
+  std::vector<std::string> warnings;
+  why = WriteSchemeArtwork(*s, o, a.operands[1], &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", prog.c_str(), w.c_str());
+  if (!why.empty()) {
     std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
     return 1;
   }

@@ -2,9 +2,11 @@
 // writes the three record files; here the loaded pads set the view origin, a detail file in the
 // older layout is announced and the user presses Enter before it is taken; a damaged file ends the
 // start-up with its message. A Save confirms itself in the message strip, or tells there (and in
-// the log) why it failed, and the editor goes on; so does an export of the manufacturing files.
+// the log) why it failed, and the editor goes on; so does an export of the manufacturing files
+// and the artwork.
 #include <string>
 
+#include "art/art.h"
 #include "board/board.h"
 #include "cam/cam.h"
 #include "platform/graph.h"
@@ -68,7 +70,15 @@ bool Save() {
 
 void ExportGerber() {
   const std::string dir = bd.Name.str() + "-gerber";
-  const std::string why = WriteCamFiles(bd, CamOptions{}, dir, bd.Name.str());
+  std::string why = WriteCamFiles(bd, CamOptions{}, dir, bd.Name.str());
+  if (why.empty()) {
+    // Beside them the artwork for making the board at home, with the defaults.
+    const std::string name = bd.Name.str().substr(bd.Name.str().rfind('/') + 1);
+    ArtOptions art;
+    art.title = Utf8(name);
+    art.date = ArtDate();
+    why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
+  }
   if (why.empty())
     ShowMessage(Esc('3') + Cp866("Файлы для производства записаны в ") + dir + "/");
   else

@@ -107,7 +107,8 @@ void Load();
 // Saves the scheme; false (with the message shown and logged) when the save failed.
 bool Save();
 // Key "g": the manufacturing files of the scheme in memory, with the default options, into
-// Name + "-gerber/"; the message strip tells the directory or the error. The editor goes on.
+// Name + "-gerber/", and beside them the artwork NAME-artwork.pdf; the message strip tells the
+// directory or the error. The editor goes on.
 void ExportGerber();
 
 // ---- Detail panel and cursor icons (shell/panel.cpp) ---------------------------------------

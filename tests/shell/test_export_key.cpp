@@ -56,4 +56,28 @@ TEST_F(ExportKeyTest, AFailureIsToldAndTheEditorGoesOn) {
             "");
 }
 
+TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}, {10, 20, kPadRound}},
+              {{0, 1, kTrackSide0}, {1, 2, kTrackSide1}}, {});
+  StartLayout();
+  SetName("t");
+  Load();
+  ::setenv("SOURCE_DATE_EPOCH", "1766534400", 1);
+  ExportGerber();
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  const std::string pdf = "t-gerber/t-artwork.pdf";
+  ASSERT_TRUE(fs::is_regular_file(pdf));
+  // Read by poppler: both sides on A4, side 0 first, as kelmo-export artwork writes them.
+  ASSERT_EQ(std::system(("pdfinfo " + pdf + " > info.txt").c_str()), 0);
+  const std::string info = ReadFile("info.txt");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  // Byte for byte the defaults of kelmo-export artwork.
+  ASSERT_EQ(std::system("SOURCE_DATE_EPOCH=1766534400 '" KELMO_BINARY_DIR
+                        "/bin/kelmo-export' artwork t same.pdf 2>/dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(pdf), ReadFile("same.pdf"));
+  fs::remove_all("t-gerber");
+}
+
 }  // namespace
