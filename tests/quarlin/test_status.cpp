@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/graph.h"
 #include "platform/machine.h"
@@ -180,6 +182,94 @@ TEST_F(StatusTest, HeapIndicatorOnlyWhenDue) {
   Bar(x - 60, 30, x + 60, 38);
   StatusMemory();
   EXPECT_EQ(lit(), 0) << "not due again so soon";
+}
+
+// The idle work in its order: clock, trail, lamps, cursor, heap indicator, idle hook. A cursor shape
+// and an idle hook of the test note how far the work had come when each was called.
+struct Progress {
+  bool lamps, trail, heap, cursorMoved;
+};
+std::vector<Progress> atCursor, atHook;
+uint8_t wantKey = 0;
+float trailX = 0, trailY = 0;
+int32_t heapSlot = 0;
+uint16_t cursorFrom = 0;
+Progress Now() {
+  return {ql.oldkey == wantKey, ql.SnakeX[0] != trailX || ql.SnakeY[0] != trailY,
+          ql.WaitStateArr[29] != heapSlot, ql.MouseX != cursorFrom};
+}
+void ProbeCursor() { atCursor.push_back(Now()); }
+void ProbeHook() { atHook.push_back(Now()); }
+
+TEST_F(StatusTest, IdleWorkRunsInItsOrder) {
+  rt.args = {"S"};
+  MouseOn();
+  SetMouseCursor(ProbeCursor);
+  SetFullingTime(ProbeHook);
+  // One KeyIn with everything to do: a new second, new shift flags, the pointer moved, the heap
+  // indicator due.
+  auto round = [](bool newSecond, uint8_t flags, int x) {
+    atCursor.clear();
+    atHook.clear();
+    ql.as = newSecond ? static_cast<uint8_t>(GetCMOS(0) ^ 1) : GetCMOS(0);
+    wantKey = flags;
+    FeedShift(flags);
+    trailX = ql.SnakeX[0];
+    trailY = ql.SnakeY[0];
+    heapSlot = ql.WaitStateArr[29] = static_cast<int32_t>(MemL(0x40, 0x6C)) - 100;
+    cursorFrom = ql.MouseX;
+    FeedPointer(x, 300);
+    KeyIn();
+  };
+  // The clock puts the cursor back first (and so moves it): nothing else has run yet; the trail
+  // puts it back next, before the lamps and the heap indicator.
+  round(true, 0x20, 300);
+  ASSERT_EQ(atCursor.size(), 2u);
+  EXPECT_FALSE(atCursor[0].lamps || atCursor[0].trail || atCursor[0].heap);
+  EXPECT_TRUE(atCursor[1].trail);
+  EXPECT_FALSE(atCursor[1].lamps || atCursor[1].heap);
+  // Without a new second and without the trail the cursor is drawn by its own move: the lamps
+  // before, the heap indicator after, the idle hook last of all.
+  rt.args = {"scheme"};
+  round(false, 0x40, 400);
+  ASSERT_EQ(atCursor.size(), 1u);
+  EXPECT_TRUE(atCursor[0].lamps);
+  EXPECT_TRUE(atCursor[0].cursorMoved);
+  EXPECT_FALSE(atCursor[0].heap);
+  ASSERT_EQ(atHook.size(), 1u);
+  EXPECT_TRUE(atHook[0].lamps && atHook[0].heap && atHook[0].cursorMoved);
+  SetMouseCursor(nullptr);
+  SetFullingTime(nullptr);
+}
+
+// The heap indicator's text, "MU: ", the share to four places and " %", centred at (X - 58, 30):
+// the same as that text drawn anew there.
+TEST_F(StatusTest, HeapIndicatorText) {
+  auto expected = [] {
+    const HeapBounds h = GetHeapBounds();
+    const double a = (h.end - h.start) / 16.0, b = (h.top - h.start) / 16.0;
+    return "MU: " + ValToStr(static_cast<float>(b / a * 100.0), 4) + " %";
+  };
+  const std::string before = expected();
+  StatusMemory();
+  const std::string after = expected();
+  const int x1 = X() - 120, x2 = X() - 1, y1 = 28, y2 = 40;
+  auto grab = [&] {
+    std::vector<int> px;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) px.push_back(GetPixel(x, y));
+    return px;
+  };
+  const std::vector<int> drawn = grab();
+  bool same = false;
+  for (const std::string& t : {before, after}) {
+    SetFillStyle(SolidFill, 0);
+    Bar(x1, y1, x2, y2);
+    SetColor(M() - 5);
+    MessageOut(static_cast<int16_t>(X() - 58), 30, t);
+    same = same || grab() == drawn;
+  }
+  EXPECT_TRUE(same) << before;
 }
 
 TEST_F(StatusTest, TrailOnlyWithS) {
