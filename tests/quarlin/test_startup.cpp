@@ -1,6 +1,7 @@
 // Start-up, log, exit handler and palette, on the headless machine in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,23 @@ TEST_F(StartupTest, LogThatCannotBeOpenedEndsWithAnIoError) {
     code = e.code;
   }
   EXPECT_EQ(code, rtFileNotOpen);
+}
+
+// The shutdown's own log line cannot be written: the end goes on with that I/O error's code, the
+// console line is written once, the handler does not run again, and the old handler still runs.
+TEST_F(StartupTest, ShutdownWhoseLogWriteFailsEndsOnceWithTheIoCode) {
+  rt.ExitProc = OldHandler;
+  ASSERT_EQ(TryInit(), -1);
+  std::filesystem::remove("Quarlin.log");
+  std::filesystem::create_directory("Quarlin.log");
+  testing::internal::CaptureStdout();
+  const int code = RunExitProcs(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, rtFileNotOpen);
+  EXPECT_FALSE(graph.open);
+  EXPECT_EQ(out, "Quarlin: Shutdown. Message: Your program correct halted\n");
+  EXPECT_EQ(oldHandlerRuns, 1);
+  EXPECT_EQ(rt.ExitProc, nullptr);
 }
 
 TEST(GetCMOS, BcdDecodingClampsAt60) {
