@@ -1,6 +1,8 @@
 // Raster printing on the headless machine: the job's bytes and geometry, the files it touches,
 // the failures of those files, and a round trip through prn2png against the screen's tiles.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +159,82 @@ TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
   EXPECT_TRUE(vw.VisualF);
   EXPECT_FALSE(vw.VisualS);
   EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp")));
+}
+
+// What prints black, by what it is: everything drawn in middle grey or brighter. One tile whose
+// origin is the pad at (0, 0); the dot of board point (x, y) is (x * dots - 1, y * dots - 1).
+struct Dots {
+  const Job& j;
+  int black(float x1, float y1, float x2, float y2) const {  // black dots in a board rectangle
+    int n = 0;
+    for (long r = std::lround(y1 * kDots) - 1; r <= std::lround(y2 * kDots) - 1; ++r)
+      for (long c = std::lround(x1 * kDots) - 1; c <= std::lround(x2 * kDots) - 1; ++c)
+        n += r >= 0 && static_cast<size_t>(r) < j.rows.size() && Black(j.rows[r], static_cast<size_t>(c));
+    return n;
+  }
+  int all(float x1, float y1, float x2, float y2) const {
+    return static_cast<int>((std::lround(y2 * kDots) - std::lround(y1 * kDots) + 1) *
+                            (std::lround(x2 * kDots) - std::lround(x1 * kDots) + 1));
+  }
+};
+
+TEST_F(PrintTest, GreyAndColouredMarksPrintBlack) {
+  Pad(0, 0, 1);
+  Pad(5, 10, 1);   // 1, 2: a neutral connection between them
+  Pad(45, 10, 1);
+  Pad(10, 30, 2);  // 3, 4: a detail of two side-0 points
+  Pad(20, 30, 2);
+  Pad(30, 30, 7);  // 5, 6: fill points (their circles are small) with the two crosses
+  Pad(40, 40, 8);
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 8}));
+  SetGroupFlag(3, true);
+  SetGroupFlag(4, true);
+  MakeDetFromSelection();
+  SetGroupFlag(3, false);
+  SetGroupFlag(4, false);
+  SetSelectPin(5);
+  SetGroupFlag(6, true);
+  const Job j = PrintedJob();
+  ASSERT_EQ(j.error, "");
+  const Dots d{j};
+  EXPECT_GT(d.black(24, 9.9f, 26, 10.1f), 10) << "neutral connection";
+  EXPECT_GT(d.black(13, 29.7f, 17, 29.9f), 5) << "detail frame, top edge";
+  EXPECT_EQ(d.black(12, 30.6f, 18, 31.5f), 0) << "nothing but the frame";
+  // The crosses' arms, 0.4 to 0.65 mm out along a diagonal, beyond the fill point's circle.
+  EXPECT_GT(d.black(30.4f, 30.4f, 30.65f, 30.65f), 0) << "red cross";
+  EXPECT_GT(d.black(40.4f, 40.4f, 40.65f, 40.65f), 0) << "yellow cross";
+  EXPECT_EQ(d.black(2, 2, 4, 4), 0) << "the grid prints white";
+}
+
+TEST_F(PrintTest, DetailFillingPrintsTheFilledFramesAndTheHatch) {
+  Pad(0, 0, 1);
+  // A closed side-0 outline of four points around a fill point: flooded and hatched.
+  Pad(10, 10, 2);
+  Pad(30, 10, 2);
+  Pad(30, 25, 2);
+  Pad(10, 25, 2);
+  Pad(20, 17.5f, 7);
+  for (uint16_t i = 1; i <= 4; ++i) ASSERT_TRUE(AddLine(TOnceLines{i, static_cast<uint16_t>(i % 4 + 1), 2}));
+  // A detail of two points whose box is filled with the interleave pattern.
+  Pad(40, 10, 2);
+  Pad(52, 22, 2);
+  SetGroupFlag(6, true);
+  SetGroupFlag(7, true);
+  MakeDetFromSelection();
+  SetGroupFlag(6, false);
+  SetGroupFlag(7, false);
+  SetSelectPin(0);
+  SetDetFill(true);
+  const Job j = PrintedJob();
+  ASSERT_EQ(j.error, "");
+  const Dots d{j};
+  const int hatch = d.black(12, 12, 18, 16), hatchAll = d.all(12, 12, 18, 16);
+  EXPECT_GT(hatch, hatchAll / 10) << "the hatch prints";
+  EXPECT_LT(hatch, hatchAll * 9 / 10) << "a hatch, not a solid fill";
+  const int box = d.black(43, 13, 49, 19), boxAll = d.all(43, 13, 49, 19);
+  EXPECT_GT(box, boxAll / 4) << "the filled detail box prints";
+  EXPECT_LT(box, boxAll * 3 / 4) << "in its pattern";
+  EXPECT_EQ(d.black(55, 2, 60, 8), 0) << "outside both, white";
 }
 
 TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
