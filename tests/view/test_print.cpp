@@ -179,21 +179,16 @@ struct Dots {
 };
 
 TEST_F(PrintTest, GreyAndColouredMarksPrintBlack) {
-  Pad(0, 0, 1);
-  Pad(5, 10, 1);   // 1, 2: a neutral connection between them
-  Pad(45, 10, 1);
-  Pad(10, 30, 2);  // 3, 4: a detail of two side-0 points
-  Pad(20, 30, 2);
-  Pad(30, 30, 7);  // 5, 6: fill points (their circles are small) with the two crosses
-  Pad(40, 40, 8);
-  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 8}));
-  SetGroupFlag(3, true);
-  SetGroupFlag(4, true);
-  MakeDetFromSelection();
-  SetGroupFlag(3, false);
-  SetGroupFlag(4, false);
-  SetSelectPin(5);
-  SetGroupFlag(6, true);
+  using kit::AddPad;
+  AddPad({0, 0, kPadRound});
+  const uint16_t a = AddPad({5, 10, kPadRound}), b = AddPad({45, 10, kPadRound});
+  const uint16_t d0 = AddPad({10, 30, kPadPoint0}), d1 = AddPad({20, 30, kPadPoint0});
+  // Fill points have small circles: their crosses show beyond them.
+  const uint16_t red = AddPad({30, 30, kPadFill0}), yellow = AddPad({40, 40, kPadFill1});
+  kit::AddTrack({a, b, kTrackNeutral});
+  kit::AddDetail({d0, d1});
+  SetSelectPin(red);
+  SetGroupFlag(yellow, true);
   const Job j = PrintedJob();
   ASSERT_EQ(j.error, "");
   const Dots d{j};
@@ -207,23 +202,15 @@ TEST_F(PrintTest, GreyAndColouredMarksPrintBlack) {
 }
 
 TEST_F(PrintTest, DetailFillingPrintsTheFilledFramesAndTheHatch) {
-  Pad(0, 0, 1);
+  using kit::AddPad;
+  AddPad({0, 0, kPadRound});
   // A closed side-0 outline of four points around a fill point: flooded and hatched.
-  Pad(10, 10, 2);
-  Pad(30, 10, 2);
-  Pad(30, 25, 2);
-  Pad(10, 25, 2);
-  Pad(20, 17.5f, 7);
-  for (uint16_t i = 1; i <= 4; ++i) ASSERT_TRUE(AddLine(TOnceLines{i, static_cast<uint16_t>(i % 4 + 1), 2}));
+  const uint16_t c[4] = {AddPad({10, 10, kPadPoint0}), AddPad({30, 10, kPadPoint0}),
+                         AddPad({30, 25, kPadPoint0}), AddPad({10, 25, kPadPoint0})};
+  AddPad({20, 17.5f, kPadFill0});
+  for (int i = 0; i < 4; ++i) kit::AddTrack({c[i], c[(i + 1) % 4], kTrackSide0});
   // A detail of two points whose box is filled with the interleave pattern.
-  Pad(40, 10, 2);
-  Pad(52, 22, 2);
-  SetGroupFlag(6, true);
-  SetGroupFlag(7, true);
-  MakeDetFromSelection();
-  SetGroupFlag(6, false);
-  SetGroupFlag(7, false);
-  SetSelectPin(0);
+  kit::AddDetail({AddPad({40, 10, kPadPoint0}), AddPad({52, 22, kPadPoint0})});
   SetDetFill(true);
   const Job j = PrintedJob();
   ASSERT_EQ(j.error, "");
