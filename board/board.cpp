@@ -1,5 +1,5 @@
-// The scheme in memory: the arrays with their sentinels, the list primitives, the bounding box and
-// the direct edits of one pad.
+// The scheme in memory: the arrays with their sentinels, the revision count, the list primitives,
+// the bounding box and the direct edits of one pad or one detail's comment.
 #include "board/board.h"
 
 #include <cmath>
@@ -160,6 +160,14 @@ void SetPinKind(uint16_t n, uint8_t kind) {
   if (kind == kPadEnd || !IsPin(n)) return;  // the end kind would cut the pad list here
   NoteSchemeChange();
   bd.pin[n].p = kind;
+}
+
+void SetDetRem(uint16_t n, const TStr& rem) {
+  if (n >= DetCount()) return;
+  NoteSchemeChange();
+  TStr r = rem;
+  if (r.len > LenStr) r.len = LenStr;
+  bd.det[n].rem = r;
 }
 
 void SetGroupFlag(uint16_t n, bool on) {

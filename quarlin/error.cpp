@@ -1,5 +1,5 @@
 // The error message table: exit code -> English text for the shutdown report.
-#include "quarlin/error.h"
+#include "quarlin/quarlin.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
-// Quarlin, the UI runtime library: graphics start-up with the fixed palette, the dated log and the
-// shutdown handler; the software mouse cursor, the 81 event areas and the polling call KeyIn; the
+// Quarlin, the UI runtime library: graphics start-up with the fixed palette and the key legend, the
+// dated log, the shutdown handler with the error message table; the software mouse cursor, the 81 event areas and the polling call KeyIn; the
 // 8 x 16 bitmap font with colour escapes and the number format ValToStr; the status indicators
 // (clock, key lamps, heap indicator, trail animation); the one-line string entry.
 //
@@ -15,6 +15,13 @@ constexpr int NumEventMouse = 80;
 constexpr int MouseSizeX = 16, MouseSizeY = 16;
 constexpr int OutWaitState = 19;
 constexpr int LenSnake = 100;
+// The library's installation: the graphics driver and mode, the font file and its glyph size.
+inline const std::string GrDriver = "bgi256";
+constexpr int GrMode = 4;
+inline const std::string filename = "cours16.fnt";
+constexpr int XSizeIntroFont = 7;   // highest column index of a glyph cell
+constexpr int YSizeIntroFont = 15;  // highest row index of a glyph cell
+
 // Build setting: 8 in the default build (kelmo), 1 in the alternative build (kelmo1). Defined in
 // quarlin/mouse_scale.cpp, which each executable compiles with its own value.
 extern const int MouseScale;
@@ -79,6 +86,10 @@ uint8_t CmosDecode(uint8_t raw);  // the BCD decoding of GetCMOS; a raw value ab
 // Where the library finds its data files (font, driver): the current directory first for the font,
 // then this directory.
 std::string DataDir();
+// Draws the key legend (seven lines naming the shift-flag bits) at GetMaxX-310, GetMaxY-100 ...
+void SpecialKeyInfo();
+// The English text of the error message for every exit code 0..255.
+std::string ErrMsg(int n);
 
 // ---- Mouse and event areas ----------------------------------------------------------------
 // Start-up step of InitQuarlin: detects the driver, sets its range, saves the block under the

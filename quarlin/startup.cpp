@@ -6,8 +6,6 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "quarlin/error.h"
-#include "quarlin/quarinfo.h"
 #include "quarlin/quarlin.h"
 
 QuarlinState ql;
@@ -161,4 +159,19 @@ uint8_t GetCMOS(uint8_t reg) {
 uint8_t CmosDecode(uint8_t a) {
   if (a > 0x60) a = 0x60;
   return static_cast<uint8_t>((a & 0x0F) + (a >> 4) * 10);
+}
+
+// The key legend of the start-up picture: one line per BIOS shift-flag bit, 0 to 6.
+void SpecialKeyInfo() {
+  static const char* const kLines[7] = {
+      "Right Shift .........................;",
+      "Left Shift ..........................;",
+      "Ctrl ................................;",
+      "Alt .................................;",
+      "Scrool Lock .........................;",
+      "Num Lock ............................;",
+      "Caps Lock ............................",
+  };
+  const int x = GetMaxX() - 310;
+  for (int i = 0; i < 7; ++i) OutTextXY(x, GetMaxY() - 100 + 10 * i, kLines[i]);
 }

@@ -9,7 +9,6 @@
 
 #include "platform/graph.h"
 #include "platform/runtime.h"
-#include "quarlin/quarinfo.h"
 #include "quarlin/quarlin.h"
 
 void SetMessageMode(bool on) { ql.MessageMode = on; }

@@ -71,7 +71,7 @@ int KelmoCommandLine(const char* program, int argc, char** argv);
 // other name is the scheme's own.
 std::string SchemeNameOf(const std::string& arg);
 
-// ---- Start-up, layout, main loop (shell/kelmo.cpp, shell/loop.cpp) -------------------------
+// ---- Start-up, layout, main loop (shell/startup.cpp, shell/loop.cpp) -----------------------
 void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end
 void RegisterLayout();
 void MainLoop();

@@ -42,7 +42,8 @@ long double ph2virtYL(float y);
 void CoordTest();
 void ViewportAll();  // the viewport back to the whole screen, clipping on
 // lineW for exact pixel offsets of any size (in the current viewport, which must be the work
-// rectangle's): plain lineW when all lie within +-2^30, else culled and clipped (see the .cpp).
+// rectangle's): plain lineW when all lie within +-2^30, else culled and clipped exactly
+// (view/far_clip.h).
 void LineWL(long double x1, long double y1, long double x2, long double y2);
 void lineW(int x1, int y1, int x2, int y2);
 // LineWL(xs[i], y1, xs[i], y2) for i = 0 .. n-1, in that order (a family of grid lines).

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "quarlin/error.h"
+#include "quarlin/quarlin.h"
 
 TEST(ErrMsg, GroupEdgesAndFallbacks) {
   struct Case {

@@ -9,7 +9,6 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "quarlin/quarinfo.h"
 #include "quarlin/quarlin.h"
 
 namespace {
