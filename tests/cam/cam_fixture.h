@@ -17,17 +17,13 @@
 
 #include "board/board.h"
 #include "cam/cam.h"
+#include "tests/common/scheme_build.h"
+#include "tests/common/scratch_dir.h"
 
 namespace camt {
 
-struct Pad {
-  float x, y;
-  uint8_t kind;
-};
-struct Track {
-  uint16_t a, b;
-  uint8_t code;
-};
+using kit::Pad;
+using kit::Track;
 
 // A scheme of the given pads, tracks and details (each a list of pad indices).
 inline std::unique_ptr<Scheme> MakeScheme(std::initializer_list<Pad> pads, std::initializer_list<Track> tracks,
@@ -50,18 +46,15 @@ inline std::unique_ptr<Scheme> MakeScheme(std::initializer_list<Pad> pads, std::
   return s;
 }
 
-// A scratch directory, removed at the end.
-struct Scratch {
-  std::filesystem::path dir;
-  Scratch() {
-    std::string t = (std::filesystem::temp_directory_path() / "kelmo-cam-XXXXXX").string();
-    if (::mkdtemp(t.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-    dir = t;
+// A scratch directory, removed at the end (also after a test took away its permissions).
+struct Scratch : kit::ScratchDir {
+  const std::filesystem::path dir = path();
+  Scratch() : kit::ScratchDir("cam") {
+    if (!ok()) ADD_FAILURE() << "no scratch directory";
   }
   ~Scratch() {
     std::error_code ec;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir, ec);
   }
   std::string operator/(const std::string& name) const { return (dir / name).string(); }
 };
