@@ -63,7 +63,8 @@ uint16_t StylePattern() {
 }
 
 // Inline, so that the pen is built field by field where it is used: returned as one register it
-// was put together in memory a byte and a word at a time and read back whole, a stalled load.
+// would be put together in memory a byte and a word at a time and read back whole, which stalls
+// the load.
 [[gnu::always_inline]] inline Pen CurrentPen() {
   return Pen{static_cast<uint8_t>(graph.color), StylePattern(), graph.writeMode == XORPut};
 }

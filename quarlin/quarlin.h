@@ -109,7 +109,7 @@ void MouseDraw();
 void SwapG(int16_t& a, int16_t& b);
 void SetMouseCursor(MouseCursorType c);  // the default cursor outside all areas
 void SetFullingTime(FullingTimeType f);
-void ClearKeyInResult();                  // KeyInResult := 0
+void ClearKeyInResult();                  // KeyInResult becomes 0: no key, no button
 
 // ---- Bitmap-font text and values ----------------------------------------------------------
 void charout(uint8_t c);

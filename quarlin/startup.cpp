@@ -20,7 +20,7 @@ const char* const kLogName = "Quarlin.log";
   Halt(code);
 }
 
-// Step 2 of the start-up: the 4096 bytes of the font, from the current directory or else from
+// The font of the start-up: its 4096 bytes, from the current directory or else from
 // the data directory.
 void LoadFont() {
   DosFile f;
@@ -32,7 +32,7 @@ void LoadFont() {
   IoCheck(FClose(f));
 }
 
-// Step 8: the palette, the palette strip along the bottom left and the five colour swatches.
+// The palette, the palette strip along the bottom left and the five colour swatches.
 void ProgramPalette() {
   const int m = GetMaxColor();
   if (m - 5 <= 0) Halt(200);  // the grey ramp needs at least six colours
@@ -72,14 +72,15 @@ std::string DataDir() {
 }
 
 void InitQuarlin() {
-  // 1. From here on every end of the program passes through ShutDown.
+  // From here on every end of the program passes through ShutDown, so the steps below may fail
+  // with a fatal log line.
   ql.OldExitProc = rt.ExitProc;
   SetExitProc(ShutDown);
 
-  // 2. The bitmap font.
+  // The bitmap font.
   LoadFont();
 
-  // 3. The 256-colour driver.
+  // The 256-colour driver, then the graphics mode.
   ql.gd = InstallUserDriver(GrDriver, nullptr);
   int r = GraphResult();
   if (r != grOk) {
@@ -87,7 +88,6 @@ void InitQuarlin() {
     addlog("Init Quarlin: InstallUserDriver: Graphics error. ", 254);
   }
 
-  // 4. The graphics mode.
   ql.gm = GrMode;
   InitGraph(ql.gd, ql.gm, DataDir());
   r = GraphResult();
@@ -97,7 +97,7 @@ void InitQuarlin() {
   }
   SetWindowTitle("Kelmo");
 
-  // 5. The screen frame.
+  // The picture of the start: the screen frame, the key legend and the mode report.
   const int m = GetMaxColor();
   SetColor(m - 5);
   MoveTo(0, 0);
@@ -106,19 +106,18 @@ void InitQuarlin() {
   LineTo(0, GetMaxY());
   LineTo(0, 0);
 
-  // 6. The key legend; 7. the mode report.
   SpecialKeyInfo();
   OutTextXY(GetMaxX() - 90, 10,
             std::to_string(GetMaxX() + 1) + " x " + std::to_string(GetMaxY() + 1));
   OutTextXY(GetMaxX() - 90, 20, std::to_string(m + 1) + " colors");
 
-  // 8. The palette.
+  // The palette, with its strip and swatches over the picture.
   ProgramPalette();
 
-  // 9. The mouse and the event areas.
+  // The mouse and the event areas.
   MouseStartup();
 
-  // 10.
+  // The log line of a start that went through.
   addlog(": ------------ Quarlin: Normal Initialising -------------- ", 0);
 }
 

@@ -25,7 +25,7 @@ constexpr uint16_t kDetStep = 6;   // detail-list step: two rows of three button
 // the cursor position would leave the range of a Single.
 constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
 
-// 1. The work area, the detail panel and the message strip.
+// The work area, the detail panel and the message strip.
 void Redraw() {
   MouseOff();
   OutScreen();
@@ -35,7 +35,7 @@ void Redraw() {
   MouseOn();
 }
 
-// 2. Over the scroll bars and the detail-list arrows a held button repeats once per cycle; over
+// Over the scroll bars and the detail-list arrows a held button repeats once per cycle; over
 // anything else the cycle waits until the button is let go.
 void ReleaseWait() {
   for (Area a : {kAreaScrollLeft, kAreaScrollRight, kAreaScrollUp, kAreaScrollDown,
@@ -90,7 +90,7 @@ void IdleFeedback() {
 
 namespace {
 
-// 3. Poll until a key arrives or a button is held. The hover highlight and the read-out depend
+// Poll until a key arrives or a button is held. The hover highlight and the read-out depend
 // only on the cursor position (and on the board, which only the group move changes here), so
 // they are drawn on the first turn and again whenever the cursor has moved or a group move has
 // run: drawing the same pixels on every turn would keep the screen changing for nothing.
@@ -111,7 +111,7 @@ void IdlePoll() {
   ReleaseCheckOverlay();
 }
 
-// 4. Wait for the next clock tick (a change of the count, also its return to 0 at midnight).
+// Wait for the next clock tick (a change of the count, also its return to 0 at midnight).
 void TickPause() {
   sh.timer = static_cast<int32_t>(MemL(0x0000, 0x046C));
   while (static_cast<int32_t>(MemL(0x0000, 0x046C)) == sh.timer) {

@@ -106,18 +106,18 @@ void OutScreen() {
   static const std::string kPin = Cp866("  Точек: максимум: ");
   const int M = GetMaxColor();
 
-  // 1-2. counters
+  // The counters; then the work area layer by layer, each over the ones before it.
   const int nDets = DetCount(), nLines = LineCount(), nPins = PinCount();
   const int my = GetMaxY();
   TextOutIntroFontXY(310, static_cast<int16_t>(my - 90), Counter(kDet, MaxDet, nDets));
   TextOutIntroFontXY(310, static_cast<int16_t>(my - 74), Counter(kLin, MaxLines, nLines));
   TextOutIntroFontXY(310, static_cast<int16_t>(my - 58), Counter(kPin, MaxPin, nPins));
 
-  // 3. clear, one pixel beyond the frame
+  // Clear, one pixel beyond the frame.
   SetFillStyle(SolidFill, 0);
   Bar(x1work - 1, y1work - 1, vw.x2work + 1, vw.y2work + 1);
 
-  // 4. grid
+  // The grid.
   SetColor(M / 3);
   const float maxX =
       static_cast<float>(vw.TopX + static_cast<LD>(vw.x2work - x1work) / vw.PixPerMMX);
@@ -126,7 +126,7 @@ void OutScreen() {
   GridFamily(true, maxX, maxY);
   GridFamily(false, maxX, maxY);
 
-  // 5. frame
+  // The frame.
   SetColor(M >> 1);
   MoveTo(x1work, y1work);
   LineTo(x1work, vw.y2work);
@@ -134,13 +134,13 @@ void OutScreen() {
   LineTo(vw.x2work, y1work);
   LineTo(x1work, y1work);
 
-  // 6. details
+  // The details' frames.
   SetColor(M >> 1);
   SetLineStyle(DottedLn, 0, NormWidth);
   SetFillStyle(InterleaveFill, M >> 1);
   for (int n = 0; n < nDets; ++n) DetOut(static_cast<uint16_t>(n), true);
 
-  // 7. tracks
+  // The tracks, by side and conflict.
   for (int i = 0; i < nLines; ++i) {
     const TOnceLines& l = bd.lines[i];
     const int a = bd.pin[l.p1].p, b = bd.pin[l.p2].p, k = l.p;
@@ -165,7 +165,7 @@ void OutScreen() {
   }
   SetLineStyle(SolidLn, 0, NormWidth);
 
-  // 8. pads, each over its selection cross
+  // The pads, each over its selection cross.
   for (int i = 0; i < nPins; ++i) {
     const TOncePin& p = bd.pin[i];
     if (i == bd.SelectPin) {

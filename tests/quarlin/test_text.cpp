@@ -137,7 +137,7 @@ TEST_F(TextTest, MultiLineLabels) {
   } cases[] = {
       {true, 100, 141, 50, "B", 116, 52},
       {true, 100, 141, 50, "\\\\\\B", 116, 97},  // three empty lines push it 45 pixels down
-      {true, 100, 91, 50, "B", 92, 52},          // (x2 - x1) div 2 truncates towards zero
+      {true, 100, 91, 50, "B", 92, 52},          // (x2 - x1) / 2 truncates towards zero
       {false, 10, 300, 200, "ab\\B", 10, 215},
   };
   for (const Case& c : cases) {

@@ -193,7 +193,7 @@ TEST_F(LayoutTest, DetailPanelStopsAtTheEndOfTheListWhenTopDetIsBehindIt) {
   // Details were deleted after the list was paged on: the records behind the end marker are stale
   // and must not come back as buttons.
   MakeDetails(8);
-  bd.det[3].pin[0] = 0xFFFF;  // now 3 details; 4..8 still hold old records
+  bd.det[3].pin[0] = NoPin;  // 3 details; 4..8 still hold old records
   sh.TopDet = 6;
   OutDetButton();
   for (int a = kAreaFirstDet; a <= kAreaLastDet; ++a) EXPECT_EQ(ql.MouseArea[a].x1, 10000) << a;
