@@ -71,6 +71,7 @@ extern QuarlinState ql;
 constexpr uint16_t kNoMouseDriver = 0xFFFF;  // ButtonMouse for the whole run without a mouse driver
 // Characters of KeyInResult's low byte.
 constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
+constexpr uint16_t kKeyF1 = 0x3B00;  // the whole KeyInResult of F1: its scan code, no character
 inline uint8_t KeyInRes(int i) { return i == 0 ? (ql.KeyInResult & 0xFF) : (ql.KeyInResult >> 8); }
 // E0h as the character of KeyInResult marks the keys of the separate cursor block (scan codes 47h
 // and up); from a key of the main block it is the letter "р" of code page 866.

@@ -108,7 +108,7 @@ void DrawHelp() {
 
 }  // namespace
 
-bool HelpKey() { return ql.KeyInResult == 0x3B00; }
+bool HelpKey() { return ql.KeyInResult == kKeyF1; }
 
 void ShowHelp() {
   const int w = GetMaxX(), h = GetMaxY();
