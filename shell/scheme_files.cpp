@@ -11,7 +11,6 @@
 #include "cam/cam.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
-#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
 #include "view/view.h"
