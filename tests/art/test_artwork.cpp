@@ -185,11 +185,13 @@ TEST(ArtPdf, MirroringPutsThePadsWhereEachSideNeedsThem) {
     const std::vector<ArtPage> pages = PlanArtPages(g.outline, o, true);
     ASSERT_EQ(pages.size(), 2u);
     Seen seen[2];
+    Grey pic[2];
     for (int side = 0; side < 2; ++side) {
       SCOPED_TRACE("case top " + std::to_string(c.top) + " bottom view " + std::to_string(c.fromBottom) +
                    " side " + std::to_string(side));
       EXPECT_EQ(pages[static_cast<size_t>(side)].side, side);  // side 0 is the first page
-      seen[side] = Look(RenderPdf(pdf, side + 1));
+      pic[side] = RenderPdf(pdf, side + 1);
+      seen[side] = Look(pic[side]);
       const Seen& v = seen[side];
       const double dx = v.beside.cx - v.square.cx;
       EXPECT_NEAR(std::fabs(dx), Px(20), 1.0);
@@ -200,6 +202,13 @@ TEST(ArtPdf, MirroringPutsThePadsWhereEachSideNeedsThem) {
       EXPECT_EQ(label.find("  mirrored") != std::string::npos, c.mirrored[side]) << label;
       EXPECT_EQ(label.find("not mirrored") != std::string::npos, !c.mirrored[side]) << label;
     }
+    // The label is never mirrored: its first eight characters, "t  side ", are the same pixels on
+    // both pages.
+    long differ = 0;
+    for (int y = static_cast<int>(Px(kArtMargin)) - 2; y < static_cast<int>(Px(kArtMargin + 2.4)) + 2; ++y)
+      for (int x = static_cast<int>(Px(kArtMargin)) - 2; x < static_cast<int>(Px(kArtMargin + 8 * 8 * 0.3)); ++x)
+        differ += pic[0].dark(x, y) != pic[1].dark(x, y);
+    EXPECT_EQ(differ, 0);
     // The crosses sit at the same board positions: one side's are the other's, mirrored when
     // one page is mirrored and the other not.
     ASSERT_EQ(seen[0].crosses.size(), 3u);
@@ -216,7 +225,7 @@ TEST(ArtPdf, MirroringPutsThePadsWhereEachSideNeedsThem) {
   }
 }
 
-TEST(ArtPdf, DrilledPadsHaveAWhiteCentreAndTheNegativeInvertsTheBoard) {
+TEST(ArtPdf, CentreHolesTheNegativeAndTheCornerMarksOfTheOutline) {
   Scratch dir;
   auto s = MakeScheme({{0, 0, kPadRoundLarge}, {10, 0, kPadPoint0}, {10, 8, kPadSquare}}, {{1, 2, kTrackSide0}});
   const CamGeometry g = Geometry(*s);
@@ -255,6 +264,19 @@ TEST(ArtPdf, DrilledPadsHaveAWhiteCentreAndTheNegativeInvertsTheBoard) {
   EXPECT_GT(n, 100000);
   EXPECT_LT(off, n / 1000) << off << " of " << n;
   EXPECT_EQ(pic[0].at(x0 - static_cast<int>(Px(6)), y), pic[2].at(x0 - static_cast<int>(Px(6)), y));
+
+  // The outline as the negative shows it, its top left corner; the corner marks of the positive
+  // page continue its two edges outwards.
+  int left = x - static_cast<int>(Px(1.5)), top = y;
+  while (pic[2].dark(left - 1, y)) --left;
+  while (pic[2].dark(x - static_cast<int>(Px(1.5)), top - 1)) --top;
+  EXPECT_NEAR(Mm(x - left), 1.1 + 2.0, 0.05);
+  EXPECT_NEAR(Mm(y - top), 1.1 + 2.0, 0.05);
+  const int out = static_cast<int>(Px(3)), beside = static_cast<int>(Px(0.3));
+  EXPECT_TRUE(pic[0].dark(left - out, top) || pic[0].dark(left - out, top - 1));
+  EXPECT_FALSE(pic[0].dark(left - out, top - beside) || pic[0].dark(left - out, top + beside));
+  EXPECT_TRUE(pic[0].dark(left, top - out) || pic[0].dark(left - 1, top - out));
+  EXPECT_FALSE(pic[0].dark(left - beside, top - out) || pic[0].dark(left + beside, top - out));
 }
 
 // Pixels clearly dark in `a` with no dark pixel of `b` next to them or under them: what two
