@@ -155,14 +155,14 @@ FileFault ReadPins(const std::string& name, Scheme& s, bool& found, float& minX,
     r.x = GetF(b);
     r.y = GetF(b + 4);
     r.p = b[8];
-    if (r.p != 0) {
+    if (r.p != kPadEnd) {
       if (i >= MaxPin) return Damage(name, i, kPinRec, TooMany(MaxPin), rtRangeCheck);
       if (!std::isfinite(r.x) || !std::isfinite(r.y))
         return Damage(name, i, kPinRec, Cp866("координата не является конечным числом. "),
                       rtInvalidNumeric);
     }
     s.pin[i] = r;
-    if (r.p == 0) break;
+    if (r.p == kPadEnd) break;
     if (minX > r.x) minX = r.x;
     if (minY > r.y) minY = r.y;
   }
@@ -180,13 +180,13 @@ FileFault ReadLines(const std::string& name, Scheme& s, int np) {
     r.p1 = GetW(b);
     r.p2 = GetW(b + 2);
     r.p = b[4];
-    if (r.p != 0) {
+    if (r.p != kTrackEnd) {
       if (i >= MaxLines) return Damage(name, i, kLineRec, TooMany(MaxLines), rtRangeCheck);
       if (r.p1 >= np) return Damage(name, i, kLineRec, BadIndex(r.p1, np), rtRangeCheck);
       if (r.p2 >= np) return Damage(name, i, kLineRec, BadIndex(r.p2, np), rtRangeCheck);
     }
     s.lines[i] = r;
-    if (r.p == 0) break;
+    if (r.p == kTrackEnd) break;
   }
   return {};
 }
@@ -281,7 +281,7 @@ std::vector<uint8_t> Encode(const Scheme& s, int k) {
       PutF(o, p.x);
       PutF(o, p.y);
       o.push_back(p.p);
-      if (p.p == 0) break;
+      if (p.p == kPadEnd) break;
     }
   } else if (k == 1) {
     for (long i = 0;; ++i) {
@@ -289,7 +289,7 @@ std::vector<uint8_t> Encode(const Scheme& s, int k) {
       PutW(o, l.p1);
       PutW(o, l.p2);
       o.push_back(l.p);
-      if (l.p == 0) break;
+      if (l.p == kTrackEnd) break;
     }
   } else {
     for (long i = 0;; ++i) {
@@ -330,7 +330,7 @@ LoadedScheme LoadScheme(const std::string& name) {
     return failed(std::move(f));
   if (!out.found) return out;
   int np = 0;
-  while (s.pin[np].p != 0) ++np;
+  while (s.pin[np].p != kPadEnd) ++np;
   if (FileFault f = ReadLines(name + ".lin", s, np); f) return failed(std::move(f));
 
   const std::string det = name + ".det";
