@@ -78,6 +78,11 @@ TEST_F(CheckCli, JsonIsOneDocumentThatJqReads) {
   EXPECT_EQ(r.out, "1\n1|0|1|clearance|0|15|10.4|2|резистор R7|0\n");
   r = Sh(kExport + " check --json clean | jq -c '[.errors, .warnings, .violations]'");
   EXPECT_EQ(r.out, "[0,0,[]]\n");
+  // A comment with the characters JSON escapes (a quote, a backslash, a tab) reads back whole.
+  WriteScheme(dir / "odd", {{10, 10, kPadRound}}, {}, {{{0}, "R1 \"x\"\\y\tz"}});
+  r = Sh(kExport +
+         " check --json odd | jq -r '.violations[0] | [.kind, .pads[0].comment] | @json'");
+  EXPECT_EQ(r.out, "[\"unconnected-pad\",\"R1 \\\"x\\\"\\\\y\\tz\"]\n");
 }
 
 TEST_F(CheckCli, UsageErrorsAndUnreadableSchemesEndWithTwo) {
