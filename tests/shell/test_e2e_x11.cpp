@@ -75,4 +75,56 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   EXPECT_EQ(code, 0) << ReadFile(dir / "stdout.txt");
 }
 
+// What the window shows between two polls, and clicks quicker than a press is held: the rubber
+// band while it is dragged, "Saved..." after a Save, three clicks 40 ms apart on the zoom button.
+TEST_F(E2eX11, WindowShowsTheBandAndTheMessageAndTakesEveryClick) {
+  SpawnKelmo("fresh");  // no files: an empty board, origin (0, 0)
+  ASSERT_NE(kelmo, 0);
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = X("xdotool search --class kelmo");
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window";
+  id = id.substr(0, id.find('\n'));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  int wx = 0, wy = 0;
+  const std::string geo = X("xdotool getwindowgeometry --shell " + id);
+  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
+  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+  auto at = [&](int x, int y) {
+    return "mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
+  };
+
+  // The band, dragged with the right button from (300, 300) and held still at (420, 380).
+  ASSERT_TRUE(Run("xdotool " + at(300, 300) + " sleep 0.2 mousedown 3 sleep 0.2 " + at(360, 340) + " sleep 0.1 " +
+                  at(420, 380) + " sleep 0.4"));
+  const Image band = Screen("band.png", wx, wy);
+  ASSERT_TRUE(Run("xdotool mouseup 3 sleep 0.3"));
+  int onBand = 0;
+  for (int d = 2; d <= 70; ++d) {
+    onBand += !band.is(300 + d, 300, 0) && !band.is(300 + d, 300, M / 3);
+    onBand += !band.is(300, 300 + d, 0) && !band.is(300, 300 + d, M / 3);
+  }
+  EXPECT_EQ(onBand, 2 * 69) << "the band's edges from its anchor";
+
+  // "Saved..." stays in the strip until the next input.
+  ASSERT_TRUE(Run("xdotool " + at(500, 300) + " sleep 0.2 key --window " + id + " s sleep 0.5"));
+  const Image saved = Screen("saved.png", wx, wy);
+  EXPECT_EQ(TextDiff(saved, 20, kMaxY - 110, "\xFF" "3Saved...", M), "");
+
+  // Three clicks 40 ms apart on the zoom button: 80 pixels a millimetre, grid lines of 1.25 mm
+  // 100 pixels apart (x = 140, 240, ...; none at 90 as at 40 pixels a millimetre).
+  const Pt zoomAt = Centre(kAreaZoom);
+  ASSERT_TRUE(Run("xdotool " + at(zoomAt.x, zoomAt.y) + " sleep 0.3 click --repeat 3 --delay 40 1 sleep 0.6"));
+  const Image zoom = Screen("zoom3.png", wx, wy);
+  EXPECT_GT(zoom.count(140, 41, 140, 616, M / 3), 300);
+  EXPECT_LT(zoom.count(90, 41, 90, 616, M / 3), 100);
+
+  ASSERT_TRUE(Run("xdotool windowfocus " + id + " sleep 0.2 key Escape"));
+  const int code = WaitExit(kelmo, 20);
+  kelmo = 0;
+  EXPECT_EQ(code, 0) << ReadFile(dir / "stdout.txt");
+}
+
 }  // namespace
