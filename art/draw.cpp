@@ -99,7 +99,7 @@ void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
 // centre holes of the drilled pads in the other colour.
 void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, double hole) {
   cairo_t* cr = pen.cr;
-  const CamSide& side = g.side[sideNo];
+  const CamSide& side = g.side[CheckRange(sideNo, 0, 1)];
   pen.Ink(black);
   // Outer boundaries run counter-clockwise and holes clockwise: with the non-zero rule each
   // region keeps its holes, and a region inside another's hole stays whole.
@@ -415,13 +415,15 @@ std::string WriteArtwork(const CamGeometry& geometry, const ArtOptions& o, const
   std::vector<std::string> contents(names.size());
   std::vector<uint8_t> row;
   for (size_t i = 0; i < names.size(); ++i) {
+    // SVG and PNG: one page a side, one file a page.
+    const ArtPage& page = pages[static_cast<size_t>(CheckRange(static_cast<long>(i), 0, static_cast<long>(pages.size()) - 1))];
     std::string why;
     if (format == ArtFormat::Pdf) {
       why = MakePdf(pages, geometry, o, names[i], contents[i]);
     } else if (format == ArtFormat::Svg) {
-      why = MakeSvg(pages[i], geometry, o, names[i], contents[i]);
+      why = MakeSvg(page, geometry, o, names[i], contents[i]);
     } else {
-      why = MakePng(pages[i], geometry, o, names[i], contents[i], row);
+      why = MakePng(page, geometry, o, names[i], contents[i], row);
     }
     if (!why.empty()) return why;
   }
