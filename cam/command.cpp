@@ -9,7 +9,6 @@ std::string LoadSchemeFiles(const std::string& name, Scheme& out) {
   const size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return name + ": нет имени схемы";
-  if (base.size() > static_cast<size_t>(LenStr)) return name + ": имя схемы длиннее 42 знаков";
 
   const LoadedScheme got = LoadScheme(name);
   if (!got.found) return name + ".pin: " + FileFaultText(rtFileNotFound);

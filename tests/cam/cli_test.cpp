@@ -42,6 +42,16 @@ TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
   EXPECT_NE(side0.find("G04 #@! TF.GenerationSoftware,Kelmo,kelmo-export,"), std::string::npos);
   EXPECT_NE(side0.find("%FSLAX46Y46*%\n%MOMM*%"), std::string::npos);
   EXPECT_NE(camt::Slurp(d / "a/b/demo.gbrjob").find("\"CreationDate\": \"2023-11-14T22:13:20+00:00\""), std::string::npos);
+  // The job file read by jq: every file with its function, the board's size.
+  const camt::Run j = Sh("jq -r '.FilesAttributes[] | .Path + \" \" + .FileFunction + \" \" + .FilePolarity' " +
+                         Q(d / "a/b/demo.gbrjob"));
+  EXPECT_EQ(j.code, 0) << j.err;
+  EXPECT_EQ(j.out,
+            "demo-side0.gbr Copper,L2,Bot Positive\ndemo-side1.gbr Copper,L1,Top Positive\n"
+            "demo-mask0.gbr Soldermask,Bot Negative\ndemo-mask1.gbr Soldermask,Top Negative\n"
+            "demo-silk.gbr Legend,Top Positive\ndemo-outline.gbr Profile,NP Positive\n"
+            "demo.drl Plated,1,2,PTH Positive\n");
+  EXPECT_EQ(Sh("jq -r '.GeneralSpecs.Size.X, .GeneralSpecs.LayerNumber' " + Q(d / "a/b/demo.gbrjob")).out, "60.95\n2\n");
 
   ASSERT_EQ(Sh(cmd + Q(d / "c")).code, 0);
   for (const std::string& f : kDemoFiles) EXPECT_EQ(camt::Slurp(d / ("a/b/" + f)), camt::Slurp(d / ("c/" + f))) << f;

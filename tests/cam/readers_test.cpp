@@ -49,30 +49,39 @@ std::unique_ptr<Exported> Export(const CamOptions& o) {
   return e;
 }
 
+// Every file but the job file: gerbv renders it to PNG, tracespace parses it, neither complains.
+void ReadersAccept(const std::vector<std::string>& paths) {
+  ASSERT_EQ(paths.size(), 8u);
+  std::string all;
+  for (const std::string& p : paths) {
+    if (p.ends_with(".gbrjob")) continue;
+    const camt::Run r = camt::Sh("env -u DISPLAY gerbv -x png -D 200 -o " + camt::Q(p + ".png") + " " + camt::Q(p));
+    EXPECT_EQ(r.code, 0) << p;
+    EXPECT_EQ(r.err + r.out, "") << p;
+    camt::Grey pic;
+    EXPECT_TRUE(camt::ReadGrey(p + ".png", pic)) << p;
+    all += " " + camt::Q(p);
+  }
+  const camt::Run t = camt::Sh("node " + camt::Q(ReaderScript()) + all);
+  EXPECT_EQ(t.code, 0) << t.out << t.err;
+  EXPECT_EQ(t.err, "");
+  EXPECT_EQ(t.out.find("warning"), std::string::npos) << t.out;
+}
+
 TEST(CamReaders, GerbvAndTracespaceReadEveryFileWithoutComplaint) {
   std::vector<CamOptions> sets(2);
   sets[1].fillJoined = true;
   sets[1].viewFromBottom = true;
   sets[1].top = 0;
   sets[1].trackWidth = 0.3;
-  for (const CamOptions& o : sets) {
-    const auto e = Export(o);
-    ASSERT_EQ(e->paths.size(), 8u);
-    std::string all;
-    for (const std::string& p : e->paths) {
-      if (p.ends_with(".gbrjob")) continue;
-      const camt::Run r = camt::Sh("env -u DISPLAY gerbv -x png -D 200 -o " + camt::Q(p + ".png") + " " + camt::Q(p));
-      EXPECT_EQ(r.code, 0) << p;
-      EXPECT_EQ(r.err + r.out, "") << p;
-      camt::Grey pic;
-      EXPECT_TRUE(camt::ReadGrey(p + ".png", pic)) << p;
-      all += " " + camt::Q(p);
-    }
-    const camt::Run t = camt::Sh("node " + camt::Q(ReaderScript()) + all);
-    EXPECT_EQ(t.code, 0) << t.out << t.err;
-    EXPECT_EQ(t.err, "");
-    EXPECT_EQ(t.out.find("warning"), std::string::npos) << t.out;
-  }
+  for (const CamOptions& o : sets) ReadersAccept(Export(o)->paths);
+  // The bundled example, as the editor's users get it.
+  camt::Scratch d;
+  auto demo = std::make_unique<Scheme>();
+  ASSERT_EQ(LoadSchemeFiles(std::string(KELMO_SOURCE_DIR) + "/examples/demo", *demo), "");
+  CamReport r;
+  ASSERT_EQ(WriteCamFiles(*demo, CamOptions{}, d / "demo", "demo", &r), "");
+  ReadersAccept(r.files);
 }
 
 // Points along a segment, its ends included.
