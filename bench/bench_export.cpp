@@ -45,6 +45,9 @@ void ExportGerberInProcess(benchmark::State& state) {
   kb::MakeScheme(kb::kFull);
   const CamOptions o;
   for (auto _ : state) {
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
     const std::string why = WriteCamFiles(bd, o, "gerber-in", "full");
     if (!why.empty()) state.SkipWithError(why.c_str());
   }
@@ -60,18 +63,19 @@ void ExportGerberGeometry(benchmark::State& state) {
 BENCHMARK(ExportGerberGeometry)->Unit(benchmark::kMillisecond);
 
 // Arg 0: into a new directory each time (the old one removed outside the timing); 1: over the
-// files of the last run, which the file system then frees.
+// files of the last run, which the file system then frees. Between runs, outside the timing, the
+// files written are put on disk, as they are long before a user exports again: the freeing of
+// files still being written back would wait for that writing.
 void ExportGerberProcess(benchmark::State& state) {
   kb::StartEditor();
   kb::WriteScheme(kb::kFull, "full");
   const std::string exe = KELMO_BINARY_DIR "/bin/kelmo-export";
   const bool fresh = state.range(0) == 0;
   for (auto _ : state) {
-    if (fresh) {
-      state.PauseTiming();
-      std::filesystem::remove_all("gerber-out");
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    if (fresh) std::filesystem::remove_all("gerber-out");
+    ::sync();
+    state.ResumeTiming();
     if (Spawn({exe, "gerber", "full", "gerber-out"}) != 0) state.SkipWithError("kelmo-export failed");
   }
   state.SetLabel(fresh ? "into a new directory" : "over the last run's files");
@@ -132,12 +136,11 @@ void PcbRndGerber(benchmark::State& state) {
   }
   const bool fresh = state.range(0) == 0;
   for (auto _ : state) {
-    if (fresh) {
-      state.PauseTiming();
-      std::filesystem::remove_all("pcb-out");
-      std::filesystem::create_directories("pcb-out");
-      state.ResumeTiming();
-    }
+    state.PauseTiming();
+    if (fresh) std::filesystem::remove_all("pcb-out");
+    std::filesystem::create_directories("pcb-out");
+    ::sync();
+    state.ResumeTiming();
     if (Spawn({"pcb-rnd", "-x", "gerber", "--gerberfile", "pcb-out/full", "full.pcb"}) != 0)
       state.SkipWithError("pcb-rnd failed");
   }
