@@ -2,7 +2,8 @@
 # The Debian package: built with `cpack -G DEB` from the build directory, checked by lintian (no
 # errors), then installed with `apt-get install ./kelmo_*.deb` into a scratch Debian root made by
 # mmdebstrap from this machine's own package sources, where the programs must run.
-# Usage: deb_test.sh BUILD_DIR. Exit code 77 (skipped) when lintian or mmdebstrap is missing.
+# Usage: deb_test.sh BUILD_DIR. Exit code 77 (skipped) when lintian or mmdebstrap is missing, or
+# when not run as root.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 
@@ -12,6 +13,11 @@ for tool in lintian mmdebstrap cpack; do
     exit 77
   fi
 done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: the scratch root needs root (chroot, mount)"
+  exit 77
+fi
 
 work=$(mktemp -d /tmp/kelmo-deb-XXXXXX)
 # The scratch root's /proc is mounted while it is used; nothing is removed while it still is.
