@@ -317,8 +317,8 @@ float SnapOrigin(float v) {
 LoadedScheme LoadScheme(const std::string& name) {
   LoadedScheme out;
   Scheme& s = out.scheme;
-  s.pin[0].p = 0;
-  s.lines[0].p = 0;
+  s.pin[0].p = kPadEnd;
+  s.lines[0].p = kTrackEnd;
   s.det[0].pin[0] = NoPin;
   auto failed = [&](FileFault f) {
     out.fault = std::move(f);

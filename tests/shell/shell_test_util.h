@@ -45,6 +45,10 @@ inline Pt Centre(const ScreenBox& b) { return {(b.x1 + b.x2) / 2, (b.y1 + b.y2) 
 // The middle of an area: the 17 x 17 cursor box there touches no other area.
 inline Pt Centre(Area a) { return Centre(Box(a)); }
 inline Pt DetButton(int slot) { return Centre(DetButtonBox(slot, kMaxX)); }
+// The script line that moves the pointer to p.
+inline std::string MoveLine(Pt p) {
+  return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
 
 // ---- Colours ---------------------------------------------------------------------------------
 struct Rgb {

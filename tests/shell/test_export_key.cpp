@@ -19,8 +19,8 @@ TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
   SetName("t");
   Load();
   // An edit not saved: a third pad and a side-1 track to it.
-  ASSERT_TRUE(AddPin(TOncePin{30, 10, 1}));
-  ASSERT_TRUE(AddLine(TOnceLines{1, 2, 4}));
+  ASSERT_TRUE(AddPin(TOncePin{30, 10, kPadRound}));
+  ASSERT_TRUE(AddLine(TOnceLines{1, 2, kTrackSide1}));
   ExportGerber();
   for (const char* f : kFiles) EXPECT_TRUE(fs::is_regular_file(fs::path("t-gerber") / f)) << f;
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,

@@ -72,8 +72,8 @@ TEST_F(InvariantCheck, InvariantCheckFindsEachKindOfBrokenModel) {
   }
   // Values outside the defined sets are no breach: files may hold them.
   sound();
-  bd.pin[0].p = 200;
-  bd.lines[0].p = 1;
+  bd.pin[0].p = OddKind(200);
+  bd.lines[0].p = OddCode(1);
   EXPECT_TRUE(ModelInvariantsHold(nullptr));
 }
 

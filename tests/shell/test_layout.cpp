@@ -324,7 +324,7 @@ TEST_F(LayoutTest, AFailedSaveTellsWhyAndTheEditorGoesOnWithTheScheme) {
   // A new scheme whose directory is not there: the save cannot be made.
   SetName("nodir/s");
   Load();
-  ASSERT_TRUE(AddPin(TOncePin{10, 10, 1}));
+  ASSERT_TRUE(AddPin(TOncePin{10, 10, kPadRound}));
   EXPECT_FALSE(Save());
   const std::string why = Cp866("Схема не записана: ") + "DOS error: Path not found";
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110, "\xFF" "2" + why, M), "");

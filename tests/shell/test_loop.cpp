@@ -100,7 +100,7 @@ const LoopCase kCases[] = {
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 20.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 20.0f); }},
     // Clicks 40 ms apart, quicker than a press is shown held: each is a press of its own.
     {"ThreeQuickClicksZoomThreeTimes",
-     "move 950 145\nwait 50\n" + Times(3, "click left\nwait 20\n") + "wait 500\n",
+     MoveTo(kZoom) + Times(3, "click left\nwait 20\n") + "wait 500\n",
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 80.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 80.0f); }},
     {"ZoomOutStopsAfterEightHalvings", Times(9, Right(kZoom)),
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f / 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f / 256); }},
@@ -170,21 +170,21 @@ const LoopCase kCases[] = {
      }},
     // The panel paged on: its buttons stand for the details of that page (button 4 of the page
     // is the second of the second row).
-    {"PagedPanelHoverShowsTheDetailOfThePage", Click(kListFwd) + "move 955 326\nwait 300\n",
+    {"PagedPanelHoverShowsTheDetailOfThePage", Click(kListFwd) + MoveTo(DetButton(4)) + "wait 250\n",
      [] {
        ASSERT_GT(sh.TopDet, 0);
        const int k = sh.TopDet + 4;
        EXPECT_EQ(sh.SelectDet, k);
        EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110, "\xFF" "1D" + std::to_string(k), M), "");
      }},
-    {"PagedPanelLeftClickSelectsTheDetailOfThePage", Click(kListFwd) + Click({955, 326}),
+    {"PagedPanelLeftClickSelectsTheDetailOfThePage", Click(kListFwd) + Click(DetButton(4)),
      [] {
        const int k = sh.TopDet + 4;
        for (int i = 0; i < PinCount(); ++i)
          EXPECT_EQ(bd.PinSt[i] & 1, i == 1 + 2 * k || i == 2 + 2 * k ? 1 : 0) << i;
      }},
     {"PagedPanelCommentEntryEditsTheDetailOfThePage",
-     Click(kListFwd) + "move 955 326\nwait 50\nclick right 100\nwait 200\nshot entry.png\n"
+     Click(kListFwd) + MoveTo(DetButton(4)) + "click right 100\nwait 200\nshot entry.png\n"
                        "text Q\nwait 50\nkey Enter\nwait 250\n",
      [] {
        const int k = sh.TopDet + 4;
@@ -199,7 +199,7 @@ const LoopCase kCases[] = {
          if (TextDiff(img, 20, GetMaxY() - 110, head, c).empty()) diff = "";
        EXPECT_EQ(diff, "") << TextDiff(img, 20, GetMaxY() - 110, head, M - 4);
      }},
-    {"PagedPanelDDeletesTheDetailOfThePage", Click(kListFwd) + "move 955 326\nwait 50\nkey d\nwait 250\n",
+    {"PagedPanelDDeletesTheDetailOfThePage", Click(kListFwd) + MoveTo(DetButton(4)) + "key d\nwait 250\n",
      [] {
        const int k = sh.TopDet + 4;
        EXPECT_EQ(DetCount(), 29);
@@ -208,13 +208,13 @@ const LoopCase kCases[] = {
      }},
     // Held on a list arrow the button pages once per cycle (about 18 a second).
     {"HeldListArrowsRepeatOncePerCycle",
-     "move 950 645\nwait 50\ndown left\nwait 160\nup left\nwait 300\n",
+     MoveTo(kListFwd) + "down left\nwait 160\nup left\nwait 300\n",
      [] {
        EXPECT_GE(sh.TopDet, 12);
        EXPECT_LE(sh.TopDet, 24);
      }},
     {"HeldListBackArrowRepeatsOncePerCycle",
-     Times(6, Click(kListFwd)) + "move 950 268\nwait 50\ndown left\nwait 160\nup left\nwait 300\n",
+     Times(6, Click(kListFwd)) + MoveTo(kListBack) + "down left\nwait 160\nup left\nwait 300\n",
      [] {
        EXPECT_GE(sh.TopDet, 6);
        EXPECT_LE(sh.TopDet, 18);

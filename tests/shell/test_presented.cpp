@@ -140,7 +140,8 @@ TEST_F(Presented, SavedIsShownUntilTheNextInput) {
   // Save, then the cursor rests over a detail button (whose comment would go to the strip), then
   // a key that gives no command.
   const std::string script =
-      "wait 300\nmove 950 85\nwait 50\nclick left 100\nwait 300\nmove 955 326\nwait 400\n"
+      "wait 300\n" + MoveLine(Centre(kAreaSave)) + "wait 50\nclick left 100\nwait 300\n" +
+          MoveLine(DetButton(4)) + "wait 400\n"
       "at 1500\nkey x\nwait 400\nkey Esc\n";
   int withText = 0, without = 0, lastStrip = -1;
   std::string bad;
@@ -201,7 +202,8 @@ TEST_F(Presented, PrintRefusalIsShown) {
     Watch w([&](const Frame& f) {
       if (f.count(20, GetMaxY() - 110, GetMaxX() - 350, GetMaxY() - 94, M - 2) > 50) ++red;
     });
-    EXPECT_TRUE(RunEditor("wait 300\nmove 950 115\nwait 50\nclick left 100\nwait 400\nkey Esc\n"));
+    EXPECT_TRUE(RunEditor("wait 300\n" + MoveLine(Centre(kAreaPrint)) +
+                          "wait 50\nclick left 100\nwait 400\nkey Esc\n"));
   }
   EXPECT_FALSE(std::filesystem::exists("lp.prn"));
   EXPECT_GE(red, 2);
@@ -226,7 +228,8 @@ TEST_F(Presented, PrintTilesAreShownAsTheyAreDrawnWithTheCursorOff) {
             return;
           }
     });
-    EXPECT_TRUE(RunEditor("wait 300\nmove 950 115\nwait 50\nclick left 100\nwait 400\nkey Esc\n"));
+    EXPECT_TRUE(RunEditor("wait 300\n" + MoveLine(Centre(kAreaPrint)) +
+                          "wait 50\nclick left 100\nwait 400\nkey Esc\n"));
   }
   EXPECT_TRUE(std::filesystem::exists("lp.prn"));
   EXPECT_EQ(tiles.size(), 4u);

@@ -285,7 +285,7 @@ TEST_F(Reliability, PrintWithoutAJobFileEndsWithItsErrorAndLeavesTheScheme) {
   WriteScheme(dir / "t", kPads, kTracks, kDets);
   const std::vector<std::string> before = Files(dir / "t");
   fs::create_directory(dir / "lp.prn");  // a directory where the job file should go
-  const RunResult r = RunScript(dir, {"t"}, EditThen("move 950 120\nwait 100\nclick left 100"), 60);
+  const RunResult r = RunScript(dir, {"t"}, EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100\nclick left 100"), 60);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.code, 5) << r.out;
   EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: DOS error: File access denied"),
@@ -300,7 +300,7 @@ TEST_F(Reliability, PrintOntoAFullDiskEndsWithTheWriteErrorAndLeavesTheScheme) {
   const fs::path d = dir / "full";
   WriteScheme(d / "t", kPads, kTracks, kDets);
   // Room for the log, not for the job: the program runs in the full directory.
-  WriteFile(d / "script.txt", EditThen("move 950 120\nwait 100\nclick left 100"));
+  WriteFile(d / "script.txt", EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100\nclick left 100"));
   Fill(d, 8192);
   const std::vector<std::string> before = Files(d / "t");
   RunResult r;
