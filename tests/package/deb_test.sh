@@ -22,24 +22,34 @@ fi
 work=$(mktemp -d /tmp/kelmo-deb-XXXXXX)
 # The scratch root's /proc is mounted while it is used; nothing is removed while it still is.
 cleanup() {
-  if [ -d "$work/root/proc" ] && mountpoint -q "$work/root/proc"; then umount "$work/root/proc" || umount -l "$work/root/proc" || true; fi
-  if [ -d "$work/root/proc" ] && mountpoint -q "$work/root/proc"; then echo "left $work: /proc still mounted"; return; fi
+  local proc="$work/root/proc"
+  if [ -d "$proc" ] && mountpoint -q "$proc"; then umount "$proc" || umount -l "$proc" || true; fi
+  if [ -d "$proc" ] && mountpoint -q "$proc"; then
+    echo "left $work: /proc still mounted"
+    return
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # 1. The package.
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.txt" 2>&1) || { cat "$work/cpack.txt"; exit 1; }
+if ! (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.txt" 2>&1); then
+  cat "$work/cpack.txt"
+  exit 1
+fi
 debs=("$work"/out/kelmo_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single kelmo_*.deb"; ls "$work/out"; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: no single kelmo_*.deb"
+  ls "$work/out"
+  exit 1
+fi
 deb=${debs[0]}
 echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Depends
 
 # 2. lintian: errors fail, warnings are shown.
-if ! lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" | tee "$work/lintian.txt"; then
-  :
-fi
+lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" |
+  tee "$work/lintian.txt" || true
 if grep -q "^E: " "$work/lintian.txt"; then echo "FAIL: lintian reports errors"; exit 1; fi
 echo "lintian: no errors"
 
@@ -70,8 +80,12 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HO
 archives="$build/package-root/archives"
 mkdir -p "$archives"
 cp "$archives"/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
-in_root sh -c "cd /tmp && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o APT::Keep-Downloaded-Packages=true ./$(basename "$deb")" \
-  >"$work/install.txt" 2>&1 || { tail -30 "$work/install.txt"; exit 1; }
+install="cd /tmp && apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq"
+install+=" -o APT::Keep-Downloaded-Packages=true ./$(basename "$deb")"
+if ! in_root sh -c "$install" >"$work/install.txt" 2>&1; then
+  tail -30 "$work/install.txt"
+  exit 1
+fi
 cp "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
 echo "installed"
 
@@ -93,7 +107,8 @@ check "prn2png --version" "prn2png 1.0" prn2png --version
 check "kelmo-export --help" "Usage: kelmo-export" kelmo-export --help
 # Without a scheme name the editor starts its library (font and driver from /usr/share/kelmo),
 # says the name is missing and ends with 0.
-check "kelmo without a name" "Quarlin: Shutdown. Message: Your program correct halted" sh -c "cd /tmp && KELMO_HOST=headless kelmo"
+check "kelmo without a name" "Quarlin: Shutdown. Message: Your program correct halted" \
+  sh -c "cd /tmp && KELMO_HOST=headless kelmo"
 for f in /usr/share/man/man1/kelmo.1.gz /usr/share/man/man1/kelmo1.1.gz \
          /usr/share/man/man1/prn2png.1.gz /usr/share/man/man1/kelmo-export.1.gz \
          /usr/share/applications/kelmo.desktop /usr/share/icons/hicolor/scalable/apps/kelmo.svg \
@@ -101,6 +116,10 @@ for f in /usr/share/man/man1/kelmo.1.gz /usr/share/man/man1/kelmo1.1.gz \
   if [ -e "$root$f" ]; then echo "ok: $f"; else echo "FAIL: $f missing"; fail=1; fi
 done
 if command -v desktop-file-validate >/dev/null; then
-  if desktop-file-validate "$root/usr/share/applications/kelmo.desktop"; then echo "ok: desktop entry valid"; else fail=1; fi
+  if desktop-file-validate "$root/usr/share/applications/kelmo.desktop"; then
+    echo "ok: desktop entry valid"
+  else
+    fail=1
+  fi
 fi
 exit $fail
