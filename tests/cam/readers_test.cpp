@@ -210,4 +210,30 @@ TEST(CamReaders, AllLayersAlignWithTheOutline) {
   EXPECT_FALSE(r[4].Lit({(fr.x1 + fr.x2) / 2, fr.y1 + 0.5}));
 }
 
+// A fill inside a copper ring that lies in the hole of another fill: each region's holes are
+// cleared before the regions inside them are drawn, so both fills show in gerbv's picture.
+TEST(CamReaders, AFillInsideAnotherFillsHoleStaysWhole) {
+  // The inner ring's fill point comes first, so that depth, not pad order, decides.
+  const auto s = MakeScheme({{10, 10, kPadPoint0}, {20, 10, kPadPoint0}, {20, 20, kPadPoint0}, {10, 20, kPadPoint0},
+                             {15, 15, kPadFill0},   {0, 0, kPadPoint0},   {30, 0, kPadPoint0},  {30, 30, kPadPoint0},
+                             {0, 30, kPadPoint0},   {5, 5, kPadFill0}},
+                            {{0, 1, kTrackSide0}, {1, 2, kTrackSide0}, {2, 3, kTrackSide0}, {3, 0, kTrackSide0},
+                             {5, 6, kTrackSide0}, {6, 7, kTrackSide0}, {7, 8, kTrackSide0}, {8, 5, kTrackSide0}});
+  camt::Scratch d;
+  const CamOptions o;
+  const CamGeometry g = BuildCamGeometry(*s, o);
+  ASSERT_EQ(g.side[0].fills.size(), 2u);
+  EXPECT_EQ(g.side[0].fills[0].seed, 9);  // the outer one first
+  EXPECT_EQ(g.side[0].fills[1].depth, 1);
+  CamReport r;
+  ASSERT_EQ(WriteCamFiles(*s, o, d / "out", "rings", &r), "");
+  const camt::Render side0 =
+      camt::RenderLayer(r.files[0], d / "s0.png", -1, -1, g.outline.x2 + 2, g.outline.y2 + 2, 200);
+  ASSERT_TRUE(side0.ok) << side0.run.err;
+  const CamPoint inner = g.side[0].tracks[0].a;  // pad 0, the inner ring's corner
+  EXPECT_TRUE(side0.Lit({inner.x + 5, inner.y - 5}));  // the inner fill (y turned: pad 0 is its top)
+  EXPECT_TRUE(side0.Lit({inner.x - 5, inner.y + 5}));  // the outer fill, outside the inner ring
+  EXPECT_FALSE(side0.Lit({inner.x + 5, inner.y + 0.25 + 0.2}));  // the clearance inside the ring
+}
+
 }  // namespace
