@@ -194,6 +194,19 @@ TEST_F(Presented, KeyTypedAheadStillLetsTheMessageBeSeen) {
   EXPECT_EQ(episodes, kPairs);
 }
 
+// A message goes to the window as it is written, whatever the loop does next.
+TEST_F(Presented, AMessageGoesToTheWindowAtOnce) {
+  StartLayout();
+  bool seen = false;
+  {
+    Watch w([&](const Frame& f) {
+      seen = seen || TextDiff(f.image(), 20, GetMaxY() - 110, "\xFF" "3Saved...", M).empty();
+    });
+    ShowMessage(Esc('3') + "Saved...");
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(Presented, PrintRefusalIsShown) {
   // 30 m across: more than a print job can hold.
   WriteScheme("t", {{0, 0, kPadRound}, {30000, 10, kPadRound}}, {}, {});
