@@ -16,11 +16,6 @@
 #include "board/geometry.h"
 
 constexpr int MaxPin = 1200, MaxLines = 999, MaxDet = 200, MaxPinD = 40;
-constexpr float dmPinB = 0.85f, dmPinBk = 1.1f, dmPinF = 0.8f, dmPinFk = 1.1f, dmPinH = 0.2f,
-                dmPinS = 0.2f;
-// dmPinH as the drawing arithmetic takes it (exactly 0.2, not the Single nearest to it), and the
-// margin by which a detail's frame surrounds the centres of its pads.
-constexpr long double dmPinHL = 0.2L, dmDetFrame = 0.2L;
 constexpr int wdWayF = 1, wdWayS = 2, wdWayN = 1;
 constexpr double PrecesSearch = 0.7;
 constexpr uint16_t NoPin = 0xFFFF;

@@ -294,12 +294,6 @@ void FarLineW(LD x1, LD y1, LD x2, LD y2) {
     FarLineIn<Big>(x1, y1, x2, y2);
 }
 
-void Disc(i64 cx, i64 cy, i64 r) {
-  if (r < 0) return;
-  const i64 m = kMargin;
-  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
-  PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
-}
 
 void Disc(LD cx, LD cy, LD r) {
   if (Small(cx) && Small(cy) && Small(r)) {
@@ -321,12 +315,6 @@ void Disc(LD cx, LD cy, LD r) {
   }
 }
 
-void Box(i64 x1, i64 y1, i64 x2, i64 y2, bool filled) {
-  const int c0 = static_cast<int>(x1), c1 = static_cast<int>(y1);
-  const int c2 = static_cast<int>(x2), c3 = static_cast<int>(y2);
-  if (filled) Bar(c0, c1, c2, c3);
-  else Rectangle(c0, c1, c2, c3);
-}
 void Box(LD x1, LD y1, LD x2, LD y2, bool filled) {
   if (Small(x1) && Small(y1) && Small(x2) && Small(y2)) {
     Box(i64{IntOf(x1)}, i64{IntOf(y1)}, i64{IntOf(x2)}, i64{IntOf(y2)}, filled);

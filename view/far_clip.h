@@ -24,6 +24,7 @@
 // clamp to +-kClamp (32000); NaN gives -kClamp.
 #include <cmath>
 
+#include "platform/graph.h"
 #include "view/view.h"
 
 namespace vclip {
@@ -76,12 +77,22 @@ void FarLineW(LD x1, LD y1, LD x2, LD y2);
 // PieSlice(cx, cy, 0, 360, r) in the current viewport, skipped when wholly outside it. The integer
 // form takes exact values within +-kExact; the long double one is safe for any finite values
 // (filled with the current fill, outlined in the drawing colour) and takes exact ones to the other.
-void Disc(i64 cx, i64 cy, i64 r);
+inline void Disc(i64 cx, i64 cy, i64 r) {
+  if (r < 0) return;
+  const i64 m = kMargin;
+  if (cx + r < -m || cx - r > ViewW() + m || cy + r < -m || cy - r > ViewH() + m) return;
+  PieSlice(static_cast<int>(cx), static_cast<int>(cy), 0, 360, static_cast<unsigned>(r));
+}
 void Disc(LD cx, LD cy, LD r);
 
 // Bar or Rectangle over two transformed corners: exact integers within +-kExact as they are, far
 // corners clamped.
-void Box(i64 x1, i64 y1, i64 x2, i64 y2, bool filled);
+inline void Box(i64 x1, i64 y1, i64 x2, i64 y2, bool filled) {
+  const int c0 = static_cast<int>(x1), c1 = static_cast<int>(y1);
+  const int c2 = static_cast<int>(x2), c3 = static_cast<int>(y2);
+  if (filled) Bar(c0, c1, c2, c3);
+  else Rectangle(c0, c1, c2, c3);
+}
 void Box(LD x1, LD y1, LD x2, LD y2, bool filled);
 
 }  // namespace vclip
