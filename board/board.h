@@ -14,6 +14,7 @@
 
 #include "platform/runtime.h"
 #include "board/geometry.h"
+#include "board/history.h"
 
 constexpr int MaxPin = 1200, MaxLines = 999, MaxDet = 200, MaxPinD = 40;
 constexpr int wdWayF = 1, wdWayS = 2, wdWayN = 1;
@@ -62,6 +63,7 @@ struct BoardState : Scheme {
   // the cursor): two equal readings mean the scheme has not changed in between.
   uint64_t Revision = 0;
   bool SaveSync = true;  // SaveScheme flushes the files to disk before it renames them
+  History hist;          // the undo history (board/history.h)
 };
 extern BoardState bd;
 
@@ -189,7 +191,7 @@ void ClearGroupSelection();
 // more than 40 pads are selected or 200 details exist; the model is then unchanged.
 bool MakeDetFromSelection();
 // MoveGroup's step: every selected pad moved by (dx, dy) and snapped to the grid step.
-void MoveSelection(double dx, double dy, float step);
+void MoveSelection(double dx, double dy, double step);
 // From SelectPin to NearPin, or cycle the code of the joining track. Nothing happens when either
 // names no pad, or when the track list is full (SelectPin then stays).
 void CreateLine();

@@ -54,7 +54,7 @@ bool MakeDetFromSelection() {
   return true;
 }
 
-void MoveSelection(double dx, double dy, float step) {
+void MoveSelection(double dx, double dy, double step) {
   const double s = step;
   bool moved = false;
   for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {

@@ -2,6 +2,7 @@
 // selection, the group move while Shift is held, new details, the pad drag, the kind buttons, the
 // track commands and the comment entry. The model changes go through the board module; the
 // results show at the redraw that begins the next cycle (only the group move redraws by itself).
+// Each command names its undo step (NameStep); the main loop commits it when the scheme changed.
 #include "board/board.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
@@ -12,6 +13,15 @@
 namespace {
 
 bool DetailUnderCursor() { return sh.SelectDet != kNoDetail && sh.SelectDet < DetCount(); }
+
+// CreateLine, its step named by what it did: a new track, or the next code of an existing one.
+void Line() {
+  const int n = LineCount();
+  NameStep(Cp866("дорожка"));
+  CreateLine();
+  if (LineCount() > n) NameStep(Cp866("новая дорожка"));
+  else NameStep(Cp866("вид дорожки"));
+}
 
 }  // namespace
 
@@ -84,9 +94,11 @@ void NewDet() {
 }
 
 void MoveGroup() {
+  // Ctrl+Shift+Z ends the move at once and stays in the key word for the main loop's redo.
   do {
     KeyIn();
     MouseInAreaCalc();
+    if (ql.KeyInResult == kKeyUndo) return;
   } while (vw.mX == -1.0f);
   SetMouseCursor(MoveCurs);
   float sx = vw.mX, sy = vw.mY;
@@ -94,13 +106,15 @@ void MoveGroup() {
     KeyIn();
     MouseInAreaCalc();
     if ((vw.mX != sx || vw.mY != sy) && vw.mX != -1.0f) {
-      MoveSelection(static_cast<double>(vw.mX) - sx, static_cast<double>(vw.mY) - sy, vw.StepGrid);
+      MoveSelection(static_cast<double>(vw.mX) - sx, static_cast<double>(vw.mY) - sy,
+                    static_cast<double>(GridStep()));
       MouseOff();
       OutScreen();
       MouseOn();
       sx = vw.mX;
       sy = vw.mY;
     }
+    if (ql.KeyInResult == kKeyUndo) break;
   } while (ShiftHeld());
   SetMouseCursor(nullptr);
   if (KeyInRes(0) == kEsc) ClearKeyInResult();  // an Esc read by the move does not end the program
@@ -109,20 +123,41 @@ void MoveGroup() {
 void UpdateNearPin() { SetNearPin(SearchNearPin()); }
 
 void ShiftTest() {
-  if (ShiftHeld()) MoveGroup();
+  if (!ShiftHeld()) return;
+  HistoryMark();  // the whole move, from the press of Shift to its release, is one step
+  MoveGroup();
+  HistoryCommit(Cp866("сдвиг группы"));
 }
 
 void LeftEditCommands() {
   if (DetailUnderCursor()) SelectGroupFromDet(sh.SelectDet);
   if (bd.NearPin != NoPin) {
-    // Drag the pad until it is dropped inside the work area, Esc, or the right button.
+    // Drag the pad until it is dropped inside the work area, Esc, or the right button. An outline
+    // of the pad follows the snapped cursor; it is taken away before the drop.
+    const uint8_t kind = bd.pin[bd.NearPin].p;
+    bool shown = false;
+    float ox = 0, oy = 0;
+    auto outline = [&](bool on) {
+      if (shown == on) return;
+      MouseOff();
+      PadOutline(ox, oy, kind);
+      MouseOn();
+      shown = on;
+    };
     for (;;) {
       KeyIn();
       MouseInAreaCalc();
+      if (shown && (vw.mX == -1.0f || vw.mX != ox || vw.mY != oy)) outline(false);
       if (KeyInRes(0) == kEsc) break;
       if ((ql.ButtonMouse & 1) == 0 && vw.mX != -1.0f) break;
       if (ql.ButtonMouse & 2) break;
+      if (!shown && vw.mX != -1.0f) {
+        ox = vw.mX, oy = vw.mY;
+        outline(true);
+      }
     }
+    outline(false);
+    NameStep(Cp866("перенос вывода"));
     // A drag ended by the right button outside the work area has no board position to drop the
     // pad at; the pad then stays where it was (and is selected all the same). An Esc cancels the
     // drag and ends there: the main loop does not see it.
@@ -132,14 +167,19 @@ void LeftEditCommands() {
     } else {
       ClearKeyInResult();
     }
-    if (ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 2)) DelPin(bd.NearPin);
+    if (ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 2)) {
+      NameStep(Cp866("удаление вывода"));
+      DelPin(bd.NearPin);
+    }
   } else if (vw.mX != -1.0f) {
+    NameStep(Cp866("новый вывод"));
     CreatePin(vw.mX, vw.mY, vw.VisualF, vw.VisualS);
   }
 }
 
 void EditButtonCommand(Area area) {
   if (area == kAreaMirror) {
+    NameStep(Cp866("отражение всех выводов"));
     Mirror(true);
     return;
   }
@@ -155,6 +195,7 @@ void EditButtonCommand(Area area) {
       {kAreaKindRoundLarge, kPadRoundLarge},
       {kAreaKindSquareLarge, kPadSquareLarge},
   };
+  NameStep(Cp866("вид вывода"));
   for (const KindButton& b : kButtons) {
     if (b.area == area && IsPin(bd.SelectPin)) SetPinKind(bd.SelectPin, b.kind);
   }
@@ -164,12 +205,13 @@ void RightEditCommands() {
   if (bd.NearPin == NoPin) {
     SelGroup();
   } else if (bd.SelectPin != bd.NearPin) {
-    CreateLine();
+    Line();
   }
   if (DetailUnderCursor()) {
     sh.s = bd.det[sh.SelectDet].rem;
     const std::string head = Cp866("Редактирования комментария для детали # ") +
                              ValToStr(static_cast<float>(sh.SelectDet), 3) + " - ";
+    NameStep(Cp866("комментарий детали"));
     if (!enterstring(sh.s, head, 20, ToWord(GetMaxY() - 110))) SetDetRem(sh.SelectDet, sh.s);
     ClearKeyInResult();
   }
@@ -181,6 +223,7 @@ void KeyEditCommand() {
   switch (c) {
     case 'p':
       if (vw.mX != -1.0f) {
+        NameStep(Cp866(near == NoPin ? "новый вывод" : "удаление вывода"));
         if (near == NoPin)
           CreatePin(vw.mX, vw.mY, vw.VisualF, vw.VisualS);
         else
@@ -188,30 +231,35 @@ void KeyEditCommand() {
       }
       break;
     case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8':
+      NameStep(Cp866("вид вывода"));
       if (near != NoPin) SetPinKind(near, static_cast<uint8_t>(c - '0'));
       break;
     case ' ':
       if (near != NoPin) SetSelectPin(near);
       break;
     case 'l':
-      if (near != NoPin) CreateLine();
+      if (near != NoPin) Line();
       break;
     case 'd':
+      NameStep(Cp866(DetailUnderCursor() ? "удаление детали" : "новая деталь"));
       if (DetailUnderCursor())
         DelDet(sh.SelectDet);
       else
         NewDet();
       break;
     case 'r':
+      NameStep(Cp866("поворот группы"));
       Rotate();
       break;
     case 'm':
+      NameStep(Cp866("отражение группы"));
       Mirror(false);
       break;
     case 0xE0:
       // The keys of the cursor and editing block; the letter "р" (the H key on the Russian
       // layout) deletes nothing.
       if (!CursorBlockKey()) break;
+      NameStep(Cp866("удаление дорожки"));
       if (near != bd.SelectPin) DelLinesBetween(bd.SelectPin, near);
       break;
     default:

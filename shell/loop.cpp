@@ -90,7 +90,8 @@ void IdleFeedback() {
 
 namespace {
 
-// Poll until a key arrives or a button is held. The hover highlight and the read-out depend
+// Poll until a key arrives or a button is held; after 30 s without input the unsaved changes go
+// to the recovery scheme. The hover highlight and the read-out depend
 // only on the cursor position (and on the board, which only the group move changes here), so
 // they are drawn on the first turn and again whenever the cursor has moved or a group move has
 // run: drawing the same pixels on every turn would keep the screen changing for nothing.
@@ -99,13 +100,15 @@ void IdlePoll() {
   uint16_t shownX = 0, shownY = 0;
   do {
     KeyIn();
-    if (redraw || ql.MouseX != shownX || ql.MouseY != shownY) {
+    const bool moved = ql.MouseX != shownX || ql.MouseY != shownY;
+    if (redraw || moved) {
       IdleFeedback();
       shownX = ql.MouseX;
       shownY = ql.MouseY;
     }
     redraw = ShiftHeld();
     ShiftTest();
+    IdleRecovery(ql.KeyInResult != 0 || ButtonHeld() || moved || redraw);
   } while (ql.KeyInResult == 0 && !ButtonHeld());
   ReleaseMessage();  // the input event that answers the message strip's message
   ReleaseCheckOverlay();
@@ -157,7 +160,8 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-// "s" saves, "c" and "n" show the design check, "g" writes the manufacturing files;
+// "s" saves, "c" and "n" show the design check, "g" writes the manufacturing files, "i" switches
+// the grid between the metric and the inch steps, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redo;
 // KeyEditCommand acts on its own keys and leaves every other one alone.
 void KeyCommand() {
   if (KeyInRes(0) == 's') {
@@ -166,7 +170,12 @@ void KeyCommand() {
     DesignCheckKey(KeyInRes(0));
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
-  } else {
+  } else if (KeyInRes(0) == 'i') {
+    SetInchGrid(!vw.InchGrid);
+    MouseOff();
+    RegisterGridButtons();
+    MouseOn();
+  } else if (!UndoKeyCommand()) {
     KeyEditCommand();
   }
 }
@@ -196,9 +205,13 @@ void MainLoop() {
     MouseSet();
     MouseInAreaCalc();
     UpdateNearPin();
+    // Every command that changes the scheme is one undo step.
+    HistoryMark();
+    sh.Step = Cp866("изменение схемы");
     if (ql.ButtonMouse == 1) LeftCommands();
     if (ql.ButtonMouse == 2) RightCommands();
     KeyCommand();
+    HistoryCommit(sh.Step);
     if (checkInvariants) CheckModelInvariants();
     if (HelpKey()) {  // the page's closing input ends nothing
       ShowHelp();

@@ -19,5 +19,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     code = rtHeapOverflow;
   }
-  return RunExitProcs(code);
+  if (code == 0) EndRecovery();  // Esc, Exit or the window closed: unsaved work is kept
+  const int rc = RunExitProcs(code);
+  ReportRecovery();
+  return rc;
 }

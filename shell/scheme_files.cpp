@@ -56,6 +56,8 @@ void EndWithFault(const FileFault& f) {
 bool Save() {
   const FileFault f = SaveScheme(bd.Name.str(), bd);
   if (!f) {
+    HistorySaved();
+    RemoveRecovery();
     ShowMessage(Esc('3') + "Saved...");
     return true;
   }

@@ -59,6 +59,11 @@ struct ShellState {
   // (key "c"), or the pads and tracks of one net (key "n").
   std::vector<std::pair<float, float>> checkMarks;
   std::vector<uint16_t> netPads, netTracks;
+  std::string Step;           // the name of the undo step of the command under way (code page 866)
+  int32_t LastInput = 0;      // tick count of the last input the idle poll saw
+  bool Editing = false;       // a scheme was loaded and the main loop runs
+  bool Recovered = false;     // the recovery scheme was written at the end
+  std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
 };
 extern ShellState sh;
 
@@ -74,6 +79,7 @@ std::string SchemeNameOf(const std::string& arg);
 // ---- Start-up, layout, main loop (shell/startup.cpp, shell/loop.cpp) -----------------------
 void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end
 void RegisterLayout();
+void RegisterGridButtons();  // areas 10 and 11, labelled with the step of the grid family in use
 void MainLoop();
 // The idle poll's feedback, drawn after a KeyIn that found the cursor moved: the hover highlight
 // of the detail whose button the cursor is over, with its comment, and the cursor's board
@@ -110,6 +116,32 @@ bool Save();
 // Name + "-gerber/", and beside them the artwork NAME-artwork.pdf; the message strip tells the
 // directory or the error. The editor goes on.
 void ExportGerber();
+
+// ---- Undo and redo (shell/undo.cpp) ---------------------------------------------------------
+// The key words of the keyboard service: Ctrl+Z (with Shift held: redo) and Ctrl+Y.
+constexpr uint16_t kKeyUndo = 0x2C1A, kKeyRedo = 0x1519;
+// Names the undo step of the command under way (code page 866); the last name given wins.
+void NameStep(const std::string& what);
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y: the step undone or redone, and what it was in the message
+// strip. false for every other key.
+bool UndoKeyCommand();
+
+// ---- Recovery scheme (shell/recovery.cpp) ---------------------------------------------------
+// NAME.recovered: the scheme with its unsaved changes, written by the same writer as Save.
+std::string RecoveryName();
+// Writes the recovery scheme when the scheme has changed since the last load or save; true then.
+bool WriteRecovery();
+// Removes the recovery scheme's files (after a successful save).
+void RemoveRecovery();
+// At start: when a recovery scheme newer than the scheme exists, the message strip names it.
+void AnnounceRecovery();
+// The idle poll's part: the recovery scheme written after 30 s without input while there are
+// unsaved changes (once for each state of the scheme).
+void IdleRecovery(bool input);
+// The end of the editor (Esc, Exit, the window closed): the recovery scheme when needed.
+void EndRecovery();
+// After the shutdown line: the console names the recovery scheme written at the end.
+void ReportRecovery();
 
 // ---- Detail panel and cursor icons (shell/panel.cpp) ---------------------------------------
 void OutDetButton();

@@ -124,16 +124,30 @@ ScreenBox DetButtonBox(int slot, int maxX) {
   return {x, y, x + 26, y + 19};
 }
 
+namespace {
+
+// One fixed area, registered and drawn; `text` (UTF-8) replaces the table's label when given.
+void RegisterArea(const AreaLayout& l, const char* text = nullptr) {
+  const int M = GetMaxColor();
+  const ScreenBox b = AreaBox(l.area, GetMaxX(), GetMaxY(), vw.x2work, vw.y2work);
+  std::string label(static_cast<size_t>(l.breaks), '\\');
+  if (l.esc != 0) label += Esc(l.esc);
+  label += Cp866(text != nullptr ? text : l.text);
+  SetMouseEvent(ToWord(b.x1), ToWord(b.y1), ToWord(b.x2), ToWord(b.y2), l.area,
+                ToByte(l.colour == kBlack ? 0 : M - l.colour), label, l.curs);
+}
+
+}  // namespace
+
 void RegisterLayout() {
-  const int mx = GetMaxX(), my = GetMaxY(), M = GetMaxColor();
-  for (const AreaLayout& l : kLayout) {
-    const ScreenBox b = AreaBox(l.area, mx, my, vw.x2work, vw.y2work);
-    std::string label(static_cast<size_t>(l.breaks), '\\');
-    if (l.esc != 0) label += Esc(l.esc);
-    label += Cp866(l.text);
-    SetMouseEvent(ToWord(b.x1), ToWord(b.y1), ToWord(b.x2), ToWord(b.y2), l.area,
-                  ToByte(l.colour == kBlack ? 0 : M - l.colour), label, l.curs);
-  }
+  for (const AreaLayout& l : kLayout) RegisterArea(l);
+  if (vw.InchGrid) RegisterGridButtons();
+}
+
+void RegisterGridButtons() {
+  const bool inch = vw.InchGrid;
+  RegisterArea(*LayoutOf(kAreaGridCoarse), inch ? "Сетка 2.54" : nullptr);
+  RegisterArea(*LayoutOf(kAreaGridFine), inch ? "Сетка 1.27" : nullptr);
 }
 
 void KelmoMain() {
@@ -145,8 +159,11 @@ void KelmoMain() {
   SetName(ParamStr(1));
   ShowTitle();
   Load();
+  HistoryClear();
   SetWorkRect(ToWord(GetMaxX() - 150), ToWord(GetMaxY() - 150));
   RegisterLayout();
+  AnnounceRecovery();
   KeyIn();  // a key that was waiting is read here and overwritten before any command sees it
+  sh.Editing = true;
   MainLoop();
 }

@@ -1,5 +1,6 @@
 // The picture of the scheme: the work area with its counters (OutScreen), one detail's frame
-// (DetOut), the board size read-out (GeomOut) and the rubber-band rectangle (Ramka).
+// (DetOut), the board size read-out (GeomOut), the rubber-band rectangle (Ramka) and the outline
+// of a dragged pad (PadOutline).
 //
 // Grid bound. Each family of grid lines runs the accumulation loop as written (positions added up
 // in Single), with two exact shortcuts: a line that falls on the same pixel column (row) as the
@@ -21,6 +22,37 @@
 namespace {
 
 using LD = long double;
+
+// The inch family: lines at the multiples k * GridStep() from the first one at or after the view
+// origin to the far edge, each where the transform puts the Single nearest to it. A line on the
+// pixel of the one before is not drawn again; past the budget the steps are a fraction of a pixel
+// and the remaining columns (rows) up to the last line's are drawn once each, as in the metric
+// family.
+template <class Draw>
+void InchFamily(Draw& draw, bool vertical, float top, float far, LD scale, int extent, long budget) {
+  const LD step = GridStep();
+  auto at = [&](LD k) {
+    const float g = static_cast<float>(k * step);
+    return vertical ? ph2virtXL(g) : ph2virtYL(g);
+  };
+  LD k = ceill(static_cast<LD>(top) / step);
+  // the last multiple: at the far edge, or (no finite edge) one past the rectangle
+  const LD kEnd = std::isfinite(far) ? floorl(static_cast<LD>(far) / step)
+                                     : k + ceill(extent / (step * scale)) + 1;
+  LD last = NAN;
+  for (long n = 0; k <= kEnd; k += 1, ++n) {
+    if (n >= budget) {
+      const LD cLast = fminl(extent, at(kEnd));
+      for (LD c = last + 1; c <= cLast; ++c) draw(c);
+      return;
+    }
+    const LD c = at(k);
+    if (!(c == last)) {
+      draw(c);
+      last = c;
+    }
+  }
+}
 
 // One family of grid lines: vertical lines at TopX, TopX + StepGrid, ... (vertical) or
 // horizontal lines at TopY, ... until the position passes the far edge.
@@ -44,6 +76,12 @@ void GridFamily(bool vertical, float maxX, float maxY) {
   };
   CoordTest();
   const long budget = 8L * (extent + 2) + 64;
+  if (vw.InchGrid) {
+    InchFamily(draw, vertical, top, far, scale, extent, budget);
+    if (vertical) VerticalLinesWL(columns.data(), static_cast<int>(columns.size()), a0, a1);
+    ViewportAll();
+    return;
+  }
   float g = top;
   LD last = NAN;
   bool done = false;
@@ -217,6 +255,37 @@ void GeomOut() {
                    " x " + Esc('2') +
                    ValToStr(static_cast<float>((static_cast<LD>(y2) - y1) / 10), 5) + Esc('3') +
                    kCm);
+}
+
+void PadOutline(float x, float y, uint8_t kind) {
+  const PadGeometry g = PadGeometryOf(kind);
+  const LD r = g.half > PrecesSearch / 2 ? g.half : PrecesSearch / 2;
+  const LD cx = ph2virtXL(x), cy = ph2virtYL(y), rx = r * vw.PixPerMMX, ry = r * vw.PixPerMMY;
+  // Plain lines of the graphics layer: lineW draws each line twice in XOR mode.
+  constexpr LD kFar = 30000;
+  if (!(fabsl(cx) + rx < kFar) || !(fabsl(cy) + ry < kFar)) return;
+  auto seg = [](LD a, LD b, LD c, LD d) {
+    Line(static_cast<int>(nearbyintl(a)), static_cast<int>(nearbyintl(b)),
+         static_cast<int>(nearbyintl(c)), static_cast<int>(nearbyintl(d)));
+  };
+  CoordTest();
+  SetWriteMode(XORPut);
+  SetColor(GetMaxColor());
+  if (g.shape == PadShape::Square) {
+    // each side without its last corner, so that no pixel is drawn twice
+    seg(cx - rx, cy - ry, cx + rx - 1, cy - ry);
+    seg(cx + rx, cy - ry, cx + rx, cy + ry - 1);
+    seg(cx + rx, cy + ry, cx - rx + 1, cy + ry);
+    seg(cx - rx, cy + ry, cx - rx, cy - ry + 1);
+  } else {
+    constexpr int kSides = 16;
+    for (int i = 0; i < kSides; ++i) {
+      const LD a = 2 * M_PIl * i / kSides, b = 2 * M_PIl * (i + 1) / kSides;
+      seg(cx + rx * cosl(a), cy + ry * sinl(a), cx + rx * cosl(b), cy + ry * sinl(b));
+    }
+  }
+  SetWriteMode(CopyPut);
+  ViewportAll();
 }
 
 void Ramka(int x1, int y1, int x2, int y2) {

@@ -121,6 +121,11 @@ void SetWorkRect(uint16_t x2, uint16_t y2) { vw.x2work = x2, vw.y2work = y2; }
 void SetOrigin(float x, float y) { vw.TopX = x, vw.TopY = y; }
 void SetScale(float ppmmX, float ppmmY) { vw.PixPerMMX = ppmmX, vw.PixPerMMY = ppmmY; }
 void SetStepGrid(float s) { vw.StepGrid = s; }
+void SetInchGrid(bool on) { vw.InchGrid = on; }
+long double GridStep() {
+  const LD s = vw.StepGrid;
+  return vw.InchGrid ? s * 254 / 250 : s;
+}
 void SetVisual(bool f, bool s) { vw.VisualF = f, vw.VisualS = s; }
 void SetDetFill(bool on) { vw.DetFill = on; }
 
@@ -273,7 +278,7 @@ bool MouseInArea() {
 
 void MouseInAreaCalc() {
   if (MouseInArea()) {
-    const LD step = vw.StepGrid;
+    const LD step = GridStep();
     vw.mX = static_cast<float>(static_cast<LD>(ql.MouseX - x1work) / vw.PixPerMMX + vw.TopX);
     vw.mX = static_cast<float>(RoundHalfEven(vw.mX / step) * step);
     vw.mY = static_cast<float>(static_cast<LD>(ql.MouseY - y1work) / vw.PixPerMMY + vw.TopY);

@@ -12,7 +12,8 @@ constexpr float StepXMove = 2.5f, StepYMove = 2.5f, MaxStepGrid = 2.5f, FineStep
 struct ViewState {
   float TopX = 0, TopY = 0;
   float PixPerMMX = 10.0f, PixPerMMY = 10.0f;
-  float StepGrid = FineStepGrid;
+  float StepGrid = FineStepGrid;  // the metric step of the grid buttons: MaxStepGrid or FineStepGrid
+  bool InchGrid = false;  // the inch family: 2.54 mm for MaxStepGrid, 1.27 mm for FineStepGrid
   uint16_t x2work = 0, y2work = 0;
   bool VisualF = true, VisualS = true;
   bool DetFill = false;
@@ -28,6 +29,12 @@ void SetWorkRect(uint16_t x2, uint16_t y2);
 void SetOrigin(float x, float y);
 void SetScale(float ppmmX, float ppmmY);
 void SetStepGrid(float s);
+void SetInchGrid(bool on);
+// The step in use, exactly: StepGrid, or with the inch family StepGrid * 254 / 250 (2.54 or 1.27
+// mm). Snapping and the grid drawing of the inch family use the lattice of its multiples in board
+// coordinates; the metric family counts its lines from the view origin, whose scroll steps are
+// multiples of 2.5 mm.
+long double GridStep();
 void SetVisual(bool f, bool s);
 void SetDetFill(bool on);
 
@@ -61,6 +68,9 @@ void OutScreen();
 void DetOut(uint16_t n, bool mode);
 void GeomOut();
 void Ramka(int x1, int y1, int x2, int y2);
+// The outline of a pad of `kind` centred on board point (x, y), drawn in XOR like Ramka inside the
+// work rectangle: a second call with the same arguments (and view) takes it away again.
+void PadOutline(float x, float y, uint8_t kind);
 
 // ---- The message strip -----------------------------------------------------------------------
 // A message (text with its colour escape) in the strip below the work area, shown in the window
