@@ -50,6 +50,8 @@ std::vector<std::string> Strays(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string n = e.path().filename();
     if (n.starts_with("t.") && n.size() == 5) continue;
+    // the recovery scheme that keeps the unsaved work of a run whose save failed
+    if (n.starts_with("t.recovered.") && n.size() == 15) continue;
     if (n == "Quarlin.log" || n == "stdout.txt" || n == "script.txt" || n == "filler" ||
         e.is_directory())
       continue;
