@@ -145,6 +145,9 @@ struct LoadedScheme {
 // file wins (then the one whose record size divides the file's size, then the current one). When
 // neither does, the fault names both layouts' reasons (or is the old reading's I/O code).
 LoadedScheme LoadScheme(const std::string& name);
+// The scheme a file name stands for: "board.pin", "board.lin" or "board.det" name "board"; any
+// other name is the scheme's own.
+std::string SchemeNameOf(const std::string& arg);
 // Snaps a view origin to 2.5 mm, half to even; 1000 (no pad) gives 0.
 float SnapOrigin(float v);
 

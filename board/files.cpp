@@ -520,3 +520,12 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
   }
   return out;
 }
+
+std::string SchemeNameOf(const std::string& arg) {
+  for (const char* ext : {".pin", ".lin", ".det"}) {
+    const std::string e = ext;
+    if (arg.size() > e.size() && arg.ends_with(e) && arg[arg.size() - e.size() - 1] != '/')
+      return arg.substr(0, arg.size() - e.size());
+  }
+  return arg;
+}

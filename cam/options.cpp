@@ -183,5 +183,6 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
     return bad("a scheme name may not begin with '-': '" + a.operands[0] + "'");
   if (a.operands.size() != want)
     return bad(a.operands.size() < want ? "needs " + operands : "one operand too many: '" + a.operands[want] + "'");
+  a.operands[0] = SchemeNameOf(a.operands[0]);  // "board.pin" names the scheme "board"
   return a;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "platform/runtime.h"
 #include "shell/shell.h"
 
@@ -41,15 +42,6 @@ int UsageError(const char* program, const std::string& what) {
 }
 
 }  // namespace
-
-std::string SchemeNameOf(const std::string& arg) {
-  for (const char* ext : {".pin", ".lin", ".det"}) {
-    const std::string e = ext;
-    if (arg.size() > e.size() && arg.ends_with(e) && arg[arg.size() - e.size() - 1] != '/')
-      return arg.substr(0, arg.size() - e.size());
-  }
-  return arg;
-}
 
 int KelmoCommandLine(const char* program, int argc, char** argv) {
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},

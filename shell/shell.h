@@ -72,9 +72,6 @@ extern ShellState sh;
 // scheme name through SchemeNameOf. Returns the exit code when the program ends here (0 after
 // --help or --version, 2 for a usage error, its line on standard error), else -1.
 int KelmoCommandLine(const char* program, int argc, char** argv);
-// The scheme a file name stands for: "board.pin", "board.lin" or "board.det" name "board"; any
-// other name is the scheme's own.
-std::string SchemeNameOf(const std::string& arg);
 
 // ---- Start-up, layout, main loop (shell/startup.cpp, shell/loop.cpp) -----------------------
 void KelmoMain();   // the editor's main program, run after InitQuarlin; returns at an orderly end

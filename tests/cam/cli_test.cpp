@@ -53,7 +53,10 @@ TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
             "demo.drl Plated,1,2,PTH Positive\n");
   EXPECT_EQ(Sh("jq -r '.GeneralSpecs.Size.X, .GeneralSpecs.LayerNumber' " + Q(d / "a/b/demo.gbrjob")).out, "60.95\n2\n");
 
-  ASSERT_EQ(Sh(cmd + Q(d / "c")).code, 0);
+  // Again, the scheme named by its pad file as the editor takes it: the same set, byte for byte.
+  ASSERT_EQ(Sh("SOURCE_DATE_EPOCH=1700000000 " + Q(camt::Exporter()) + " gerber " + Q(Demo() + ".pin") + " " +
+               Q(d / "c")).code, 0);
+  EXPECT_EQ(Listing(d / "c"), kDemoFiles);
   for (const std::string& f : kDemoFiles) EXPECT_EQ(camt::Slurp(d / ("a/b/" + f)), camt::Slurp(d / ("c/" + f))) << f;
   // Options reach the files: another clearance changes the fill, not the drill file.
   ASSERT_EQ(Sh(cmd + "--clearance 0.3 " + Q(d / "e")).code, 0);
