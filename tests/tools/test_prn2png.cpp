@@ -26,6 +26,7 @@ class Prn2Png : public ::testing::Test {
  protected:
   kit::ScratchDir scratch{"prn2png"};
   const fs::path dir = scratch.path();
+  void SetUp() override { ASSERT_TRUE(scratch.ok()); }
   // Runs the tool on `job`; returns its exit code and fills `err` with its standard error.
   int Run(const std::string& job, std::string& err, const std::string& args = "job.prn out.png") {
     std::ofstream(dir / "job.prn", std::ios::binary) << job;
