@@ -195,15 +195,18 @@ void ClearGroupSelection();
 bool MakeDetFromSelection();
 // MoveGroup's step: every selected pad moved by (dx, dy) and snapped to the grid step.
 void MoveSelection(double dx, double dy, double step);
-// From SelectPin to NearPin, or cycle the code of the joining track. Nothing happens when either
-// names no pad, or when the track list is full (SelectPin then stays).
+// From SelectPin to NearPin, or cycle the code of the joining track. Nothing happens when NearPin
+// names no pad, or when the track list is full (SelectPin then stays); when only SelectPin names
+// no pad, no track is made and SelectPin becomes NearPin.
 void CreateLine();
 // A pad of SelectPin's kind (kind 1 when SelectPin names no pad) moved onto a shown side.
 void CreatePin(float mx, float my, bool visualF, bool visualS);
-void Mirror(bool AllPins);
+// Mirror and Rotate: true when they moved the pads; false (nothing changed) when the box has no
+// width, or when a result would leave the range of a Single.
+bool Mirror(bool AllPins);
 // A quarter turn of the selection about its box corner (x1, y1); like Mirror it acts only when the
 // box has width, so pads that all lie on one vertical line stay where they are.
-void Rotate();
+bool Rotate();
 // Deletes every track joining pads a and b in either direction.
 void DelLinesBetween(uint16_t a, uint16_t b);
 

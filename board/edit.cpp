@@ -2,6 +2,9 @@
 // halves (cursor tests, rubber band, the group-move loop) are the shell's.
 #include "board/board.h"
 
+#include <cmath>
+#include <limits>
+
 // ---- Search and selection -----------------------------------------------------------------
 
 uint16_t FindNearPin(double mx, double my, bool visualF, bool visualS) {
@@ -83,7 +86,11 @@ uint8_t NextTrackCode(uint8_t c) {
 
 void CreateLine() {
   const uint16_t a = bd.SelectPin, b = bd.NearPin;
-  if (!IsPin(a) || !IsPin(b)) return;  // never a track to a slot that holds no pad
+  if (!IsPin(b)) return;
+  if (!IsPin(a)) {  // no track from a slot that holds no pad; the chain starts at b
+    bd.SelectPin = b;
+    return;
+  }
   for (long i = 0; bd.lines[i].p != kTrackEnd; ++i) {
     TOnceLines& l = bd.lines[i];
     if ((l.p1 == a && l.p2 == b) || (l.p1 == b && l.p2 == a)) {
@@ -120,32 +127,60 @@ void CreatePin(float mx, float my, bool visualF, bool visualS) {
   AddPin(pad);
 }
 
-// Both act only when the box has width: pads that all lie on one vertical line stay.
-void Mirror(bool AllPins) {
-  float x1, y1, x2, y2;
-  MaxMinSearch(x1, y1, x2, y2, AllPins);
-  if (!(x1 < x2)) return;
-  NoteSchemeChange();
-  const float s = static_cast<float>(((static_cast<double>(x2) - x1) / 2 + x1) * 2);
-  for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
-    if (!AllPins && (bd.PinSt[i] & 1) == 0) continue;
-    bd.pin[i].x = static_cast<float>(static_cast<double>(s) - bd.pin[i].x);
-  }
+namespace {
+
+// Whether a value computed in double precision can be stored as a Single: a finite value within
+// its range (a conversion from outside it has no defined result).
+bool FitsSingle(double v) {
+  return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
 }
 
-void Rotate() {
+}  // namespace
+
+// Both act only when the box has width: pads that all lie on one vertical line stay. Both refuse,
+// leaving every pad where it is, when a result would leave the range of a Single.
+bool Mirror(bool AllPins) {
+  float x1, y1, x2, y2;
+  MaxMinSearch(x1, y1, x2, y2, AllPins);
+  if (!(x1 < x2)) return false;
+  const double sd = ((static_cast<double>(x2) - x1) / 2 + x1) * 2;
+  if (!FitsSingle(sd)) return false;
+  const float s = static_cast<float>(sd);
+  auto counted = [AllPins](long i) { return AllPins || (bd.PinSt[i] & 1) != 0; };
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i)
+    if (counted(i) && !FitsSingle(static_cast<double>(s) - bd.pin[i].x)) return false;
+  NoteSchemeChange();
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i)
+    if (counted(i)) bd.pin[i].x = static_cast<float>(static_cast<double>(s) - bd.pin[i].x);
+  return true;
+}
+
+bool Rotate() {
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, false);
-  if (!(x1 < x2)) return;
+  if (!(x1 < x2)) return false;
+  // u = y - y1 and v = x2 - x, each stored as Single; then x1 + u and y1 + v, each stored.
+  auto turned = [&](const TOncePin& p, float& x, float& y) {
+    const double u = static_cast<double>(p.y) - y1, v = static_cast<double>(x2) - p.x;
+    if (!FitsSingle(u) || !FitsSingle(v)) return false;
+    const double nx = static_cast<double>(x1) + static_cast<float>(u);
+    const double ny = static_cast<double>(y1) + static_cast<float>(v);
+    if (!FitsSingle(nx) || !FitsSingle(ny)) return false;
+    x = static_cast<float>(nx);
+    y = static_cast<float>(ny);
+    return true;
+  };
+  float x = 0, y = 0;
+  for (long i = 0; bd.pin[i].p != kPadEnd; ++i)
+    if ((bd.PinSt[i] & 1) != 0 && !turned(bd.pin[i], x, y)) return false;
   NoteSchemeChange();
   for (long i = 0; bd.pin[i].p != kPadEnd; ++i) {
     if ((bd.PinSt[i] & 1) == 0) continue;
-    TOncePin& p = bd.pin[i];
-    const float u = static_cast<float>(static_cast<double>(p.y) - y1);
-    const float v = static_cast<float>(static_cast<double>(x2) - p.x);
-    p.x = static_cast<float>(static_cast<double>(x1) + u);
-    p.y = static_cast<float>(static_cast<double>(y1) + v);
+    turned(bd.pin[i], x, y);
+    bd.pin[i].x = x;
+    bd.pin[i].y = y;
   }
+  return true;
 }
 
 void DelLinesBetween(uint16_t a, uint16_t b) {

@@ -117,8 +117,9 @@ TEST_F(Edit, OperationsOnASelectedSlotWithoutPadDoNothing) {
   SetTracks({{0, 1, kTrackSide0}});
   bd.SelectPin = 2;  // the sentinel slot
   bd.NearPin = 1;
-  CreateLine();
-  DelLinesBetween(bd.SelectPin, 1);
+  CreateLine();  // no track from it; the chain starts at the pad reached
+  EXPECT_EQ(bd.SelectPin, 1);
+  DelLinesBetween(2, 1);
   SetPinKind(2, 3);
   SetPinKind(0, 0);
   MovePin(2, 7, 7);
@@ -127,7 +128,12 @@ TEST_F(Edit, OperationsOnASelectedSlotWithoutPadDoNothing) {
   EXPECT_EQ(bd.pin[2].p, kPadEnd);
   EXPECT_EQ(bd.pin[0].p, kPadRound);
   EXPECT_EQ(PinCount(), 2);
-  EXPECT_EQ(bd.SelectPin, 2);
+  // With NearPin naming no pad nothing happens at all.
+  bd.SelectPin = 0;
+  bd.NearPin = 2;
+  CreateLine();
+  EXPECT_EQ(bd.SelectPin, 0);
+  EXPECT_EQ(LineCount(), 1);
 }
 
 struct PinCase {
@@ -224,6 +230,49 @@ TEST_F(Edit, RotateTurnsTheSelectionAboutItsBoxCorner) {
   Rotate();
   EXPECT_EQ(bd.pin[1].x, 5.0f);
   EXPECT_EQ(bd.pin[1].y, 10.0f);
+}
+
+// A mirror or turn whose results would leave the range of a Single is refused: every pad stays
+// as it was (no infinity stored) and the scheme counts as unchanged.
+TEST_F(Edit, MirrorAndRotateBeyondTheRangeOfASingleAreRefused) {
+  // The differences of a turn can leave the range when the box is wider or higher than it; the
+  // mirror's only near its ends, where its centre doubled is rounded to a Single.
+  const float big = 3e38f, top = std::numeric_limits<float>::max();
+  struct Case {
+    const char* what;
+    std::vector<kit::Pad> pads;
+    bool (*op)();
+  } const cases[] = {
+      {"mirror: -top and 1e31 swap to -top - 1e31", {{-top, 0, kPadRound}, {1e31f, 5, kPadRound}},
+       [] { return Mirror(true); }},
+      {"mirror of the selection", {{-top, 0, kPadRound}, {1e31f, 5, kPadRound}},
+       [] { return Mirror(false); }},
+      {"turn: x2 - x", {{-big, 0, kPadRound}, {big, 0, kPadRound}}, Rotate},
+      {"turn: y - y1", {{0, -big, kPadRound}, {1, big, kPadRound}}, Rotate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bd = BoardState{};
+    EmptyModel();
+    SetPads(c.pads);
+    for (uint16_t n = 0; n < PinCount(); ++n) SetGroupFlag(n, true);
+    const Scheme before = CurrentScheme();
+    const uint64_t rev = SchemeRevision();
+    EXPECT_FALSE(c.op());
+    EXPECT_TRUE(CurrentScheme() == before);
+    EXPECT_EQ(SchemeRevision(), rev);
+  }
+  // Near the limit, within it, both still act.
+  bd = BoardState{};
+  EmptyModel();
+  SetPads({{-big, 0, kPadRound}, {big, 0, kPadRound}});
+  EXPECT_TRUE(Mirror(true));
+  EXPECT_EQ(bd.pin[0].x, big);
+  SetPads({{0, 0, kPadRound}, {big, 1, kPadRound}});
+  SetGroupFlag(0, true);
+  SetGroupFlag(1, true);
+  EXPECT_TRUE(Rotate());
+  EXPECT_EQ(bd.pin[0].y, big);
 }
 
 TEST_F(Edit, DelLinesBetweenRemovesBothDirectionsOnly) {
