@@ -9,8 +9,9 @@
 // row a write. The user watches the tiles appear while the job is built: each tile goes to the
 // window when it is drawn, and the window is kept fresh (VideoKeepAlive) through the rest.
 //
-// Every operation on the job file and on the row store is checked; a failure ends the program
-// with its I/O code (the row store is then left behind and the job is partial).
+// Every operation on the job file and on the row store is checked. A failure stops the print:
+// the row store and the partial job are removed, the message strip and the log tell the error,
+// and the editor goes on with the scheme as it was.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "view/view.h"
 
@@ -28,6 +30,7 @@ namespace {
 constexpr const char* kTmpName = "kelmo.tmp";
 constexpr const char* kJobName = "lp.prn";
 constexpr long kRecSize = 301;
+constexpr long kStoreChunk = 4L << 20;  // at most about this many bytes of the row store at hand
 
 // Bit of the pixel at position b of a byte, the leftmost pixel first.
 constexpr Arr<uint8_t, 0, 7> ms{{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}};
@@ -41,13 +44,23 @@ constexpr char kRasterEnd[] = "\x1B*rbC";  // end raster graphics, both forms
 // One printer dot per pixel.
 constexpr float kDotsPerMM = static_cast<float>(300.0 / 25.4);
 
-// The printed picture may reach this many dots along each axis (about 2.77 m). The print job
-// refuses a larger board before anything is written, and the editor goes on with the scheme
-// unchanged; Print itself, called with one, ends with a range error.
-constexpr long kMaxPrintDots = 32767;
+// A raster row transfer may carry at most this many bytes (the count of "Esc * b # W" is a signed
+// 16-bit number for the printers): about 22 m across on the 1024-pixel screen. The print job
+// refuses a wider board before anything is written, and the editor goes on with the scheme
+// unchanged; Print itself, called with one, ends with a range error. Downwards the job has no
+// such limit; a board so tall that the tile origin no longer advances cannot be printed either.
+constexpr long kMaxRowBytes = 32767;
 
-void Put(DosFile& f, const void* data, size_t n) { IoCheck(FWrite(f, data, n)); }
-void Put(DosFile& f, const std::string& s) { Put(f, s.data(), s.size()); }
+// The first failure of a print's file operations; later operations are skipped once there is one.
+struct Job {
+  int code = 0;
+  bool Ok(int c) {
+    if (code == 0) code = c;
+    return code == 0;
+  }
+  bool Put(DosFile& f, const void* data, size_t n) { return code == 0 && Ok(FWrite(f, data, n)); }
+  bool Put(DosFile& f, const std::string& s) { return Put(f, s.data(), s.size()); }
+};
 
 // The next tile origin along one axis: the step of `span` pixels is formed in extended precision
 // and the sum is stored as Single.
@@ -58,16 +71,27 @@ float NextOrigin(float top, long span, float ppmm) {
 
 // How many tiles of `size` pixels (origins `size` - 1 pixels apart) cover start .. last: tiles
 // are added while the next origin still lies at or before `last`; at least one. 0 when more than
-// the printable size would be needed (also when a step makes no progress).
-uint32_t TileCount(float start, float last, long size, float ppmm) {
-  const long cap = std::max(1L, kMaxPrintDots / std::max(1L, size));
+// `cap` tiles would be needed, or when a step makes no progress.
+uint32_t TileCount(float start, float last, long size, float ppmm, uint32_t cap) {
   uint32_t n = 0;
   float t = start;
   do {
     if (++n > cap) return 0;
-    t = NextOrigin(t, size - 1, ppmm);
+    const float next = NextOrigin(t, size - 1, ppmm);
+    if (!(next > t)) return 0;
+    t = next;
   } while (!(t > last));
   return n;
+}
+
+// Across: as many tiles as keep a raster row within kMaxRowBytes (whole bytes of each tile row).
+// Down: as many as keep the row count within 32 bits.
+uint32_t TilesAcross(float start, float last, long W, float ppmm) {
+  const long bytes = std::max(1L, W / 8);
+  return TileCount(start, last, W, ppmm, static_cast<uint32_t>(std::max(1L, kMaxRowBytes / bytes)));
+}
+uint32_t TilesDown(float start, float last, long H, float ppmm) {
+  return TileCount(start, last, H, ppmm, static_cast<uint32_t>(0x7FFFFFFF / std::max(1L, H)));
 }
 
 // The W pixels of screen row y from column 41 on, as GetPixel reads them, in one block read.
@@ -90,7 +114,7 @@ struct OpenGuard {
 
 }  // namespace
 
-void Print(DosFile& lst) {
+int Print(DosFile& lst) {
   MouseOff();
   const float keepPPX = vw.PixPerMMX, keepPPY = vw.PixPerMMY;
   const float keepTopX = vw.TopX, keepTopY = vw.TopY;
@@ -104,82 +128,99 @@ void Print(DosFile& lst) {
   const long H = static_cast<long>(vw.y2work) - 41;  // tile rows 41 .. y2work - 1
   uint32_t ppX = 0, ppY = 0;
   if (!empty) {
-    ppX = TileCount(sx, maxX, W, vw.PixPerMMX);
-    ppY = TileCount(sy, maxY, H, vw.PixPerMMY);
+    ppX = TilesAcross(sx, maxX, W, vw.PixPerMMX);
+    ppY = TilesDown(sy, maxY, H, vw.PixPerMMY);
     if (ppX == 0 || ppY == 0) RangeError();
   }
   const long p = W / 8;  // whole bytes per tile row; the last W mod 8 columns are not printed
 
-  Put(lst, kHeader, sizeof kHeader - 1);
-  if (empty) {
-    // Nothing to print: a job without raster rows.
-    Put(lst, kRasterEnd, sizeof kRasterEnd - 1);
-    MouseOn();
-    SetScale(keepPPX, keepPPY);
-    return;
-  }
-
-  // The row store: a planted file or link under its name is removed, never followed.
+  Job job;
   DosFile tmp;
   OpenGuard tmpGuard{tmp};
-  if (const int c = FErase(kTmpName); c != 0 && c != rtFileNotFound) Halt(c);
-  IoCheck(FCreateExclusive(tmp, kTmpName));
-
-  // Render and sample, tile rows top to bottom, tiles left to right. A tile's rows are read back
-  // a screen row at a time and its H records written in one piece.
-  const int threshold = GetMaxColor() >> 1;
-  std::vector<uint8_t> records(static_cast<size_t>(H * kRecSize));
-  std::vector<uint8_t> pixels(static_cast<size_t>(4 + W));
-  float topY = sy;
-  for (uint32_t R = 0; R < ppY; ++R) {
-    float topX = sx;
-    for (uint32_t C = 0; C < ppX; ++C) {
-      SetOrigin(topX, topY);
-      OutScreen();
-      VideoPresentNow();  // each tile is seen as it is drawn
-      std::fill(records.begin(), records.end(), 0);
-      for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
-        uint8_t* rec = records.data() + (yt - 41) * kRecSize;
-        if ((yt & 63) == 0) VideoKeepAlive();
-        const uint8_t* px = SampleRow(pixels, yt, W);
-        for (long i = 0; i < W; ++i)
-          if (px[i] >= threshold) rec[i >> 3] |= ms.data()[i & 7];  // i & 7 is always in range
-      }
-      Put(tmp, records.data(), records.size());
-      topX = NextOrigin(topX, W - 1, vw.PixPerMMX);
+  bool madeStore = false;
+  [&] {
+    if (!job.Put(lst, kHeader, sizeof kHeader - 1)) return;
+    if (empty) {  // nothing to print: a job without raster rows
+      job.Put(lst, kRasterEnd, sizeof kRasterEnd - 1);
+      return;
     }
-    topY = NextOrigin(topY, H - 1, vw.PixPerMMY);
-  }
-  IoCheck(FClose(tmp));
-  IoCheck(FOpenRead(tmp, kTmpName));
 
-  // Send: full-width raster rows from the tiles' records, one write each; a tile row's records are
-  // read in one piece (they lie together in the store).
-  const uint64_t rowBytes = static_cast<uint64_t>(ppX) * static_cast<uint64_t>(p);
-  const std::string lead = "\x1B*b" + std::to_string(rowBytes) + "W";
-  std::vector<uint8_t> block(static_cast<size_t>(ppX) * static_cast<size_t>(H * kRecSize));
-  std::string line;
-  for (uint64_t R = 0; R < ppY; ++R) {
-    IoCheck(FSeek(tmp, static_cast<uint64_t>(ppX) * static_cast<uint64_t>(H) * R * kRecSize));
-    IoCheck(FRead(tmp, block.data(), block.size()));
-    for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
-      VideoKeepAlive();
-      line = lead;
-      for (uint64_t C = 0; C < ppX; ++C) {
-        const uint64_t rec = static_cast<uint64_t>(yt - 41) + C * static_cast<uint64_t>(H);
-        line.append(reinterpret_cast<const char*>(block.data() + rec * kRecSize), static_cast<size_t>(p));
+    // The row store: a planted file or link under its name is removed, never followed.
+    if (const int c = FErase(kTmpName); c != rtFileNotFound && !job.Ok(c)) return;
+    if (!job.Ok(FCreateExclusive(tmp, kTmpName))) return;
+    madeStore = true;
+
+    // Render and sample, tile rows top to bottom, tiles left to right. A tile's rows are read
+    // back a screen row at a time and its H records written in one piece.
+    const int threshold = GetMaxColor() >> 1;
+    std::vector<uint8_t> records(static_cast<size_t>(H * kRecSize));
+    std::vector<uint8_t> pixels(static_cast<size_t>(4 + W));
+    float topY = sy;
+    for (uint32_t R = 0; R < ppY; ++R) {
+      float topX = sx;
+      for (uint32_t C = 0; C < ppX; ++C) {
+        SetOrigin(topX, topY);
+        OutScreen();
+        VideoPresentNow();  // each tile is seen as it is drawn
+        std::fill(records.begin(), records.end(), 0);
+        for (long yt = 41; yt <= vw.y2work - 1; ++yt) {
+          uint8_t* rec = records.data() + (yt - 41) * kRecSize;
+          if ((yt & 63) == 0) VideoKeepAlive();
+          const uint8_t* px = SampleRow(pixels, yt, W);
+          for (long i = 0; i < W; ++i)
+            if (px[i] >= threshold) rec[i >> 3] |= ms.data()[i & 7];  // i & 7 is always in range
+        }
+        if (!job.Put(tmp, records.data(), records.size())) return;
+        topX = NextOrigin(topX, W - 1, vw.PixPerMMX);
       }
-      Put(lst, line);
+      topY = NextOrigin(topY, H - 1, vw.PixPerMMY);
     }
-  }
-  Put(lst, kRasterEnd, sizeof kRasterEnd - 1);
+    if (!job.Ok(FClose(tmp)) || !job.Ok(FOpenRead(tmp, kTmpName))) return;
 
-  IoCheck(FClose(tmp));
-  IoCheck(FErase(kTmpName));
+    // Send: full-width raster rows from the tiles' records, one write each. The records of a
+    // tile lie together in the store; those of up to `K` raster rows are read from each tile of
+    // a tile row in one piece, so that a board as wide as a row can take is sent with a few
+    // megabytes at hand.
+    const uint64_t rowBytes = static_cast<uint64_t>(ppX) * static_cast<uint64_t>(p);
+    const std::string lead = "\x1B*b" + std::to_string(rowBytes) + "W";
+    const long K = std::clamp(kStoreChunk / (static_cast<long>(ppX) * kRecSize), 1L, H);
+    std::vector<uint8_t> block(static_cast<size_t>(ppX) * static_cast<size_t>(K * kRecSize));
+    std::string line;
+    for (uint64_t R = 0; R < ppY; ++R) {
+      for (long y0 = 0; y0 < H; y0 += K) {
+        const long k = std::min(K, H - y0);
+        for (uint64_t C = 0; C < ppX; ++C) {
+          const uint64_t first = (R * ppX + C) * static_cast<uint64_t>(H) + static_cast<uint64_t>(y0);
+          if (!job.Ok(FSeek(tmp, first * kRecSize)) ||
+              !job.Ok(FRead(tmp, block.data() + C * static_cast<uint64_t>(K * kRecSize),
+                            static_cast<size_t>(k * kRecSize))))
+            return;
+        }
+        for (long j = 0; j < k; ++j) {
+          VideoKeepAlive();
+          line = lead;
+          for (uint64_t C = 0; C < ppX; ++C) {
+            const uint64_t rec = C * static_cast<uint64_t>(K) + static_cast<uint64_t>(j);
+            line.append(reinterpret_cast<const char*>(block.data() + rec * kRecSize),
+                        static_cast<size_t>(p));
+          }
+          if (!job.Put(lst, line)) return;
+        }
+      }
+    }
+    if (!job.Put(lst, kRasterEnd, sizeof kRasterEnd - 1)) return;
+    job.Ok(FClose(tmp));
+  }();
+  if (madeStore) {  // the store goes, whatever happened
+    FAbandon(tmp);
+    const int c = FErase(kTmpName);
+    if (c != rtFileNotFound) job.Ok(c);
+  }
 
   MouseOn();
   SetScale(keepPPX, keepPPY);
-  SetOrigin(keepTopX, keepTopY);
+  if (!empty) SetOrigin(keepTopX, keepTopY);
+  return job.code;
 }
 
 bool PrintFits() {
@@ -187,13 +228,13 @@ bool PrintFits() {
   MaxMinSearch(sx, sy, maxX, maxY, true);
   if (!(sx <= maxX && sy <= maxY)) return true;  // no pads: an empty job
   const long W = static_cast<long>(vw.x2work) - 41, H = static_cast<long>(vw.y2work) - 41;
-  return TileCount(sx, maxX, W, kDotsPerMM) != 0 && TileCount(sy, maxY, H, kDotsPerMM) != 0;
+  return TilesAcross(sx, maxX, W, kDotsPerMM) != 0 && TilesDown(sy, maxY, H, kDotsPerMM) != 0;
 }
 
 void PrintJob() {
   if (!PrintFits()) {
     // Too large to print: nothing is written, and the scheme stays as it is in the editor.
-    const std::string why = Cp866("Печать невозможна: схема больше 2,7 м. ");
+    const std::string why = Cp866("Печать невозможна: строка растра длиннее 32767 байт. ");
     ShowMessage(Esc('2') + why);
     addlog(":" + why, 0);
     return;
@@ -202,10 +243,21 @@ void PrintJob() {
   vw.aVisualS = vw.VisualS;
   DosFile lst;
   OpenGuard lstGuard{lst};
-  IoCheck(FCreate(lst, kJobName));
-  SetVisual(true, true);
-  Print(lst);
-  Put(lst, "\x0C\x0D\x0A", 3);
-  IoCheck(FClose(lst));
-  SetVisual(vw.aVisualF, vw.aVisualS);
+  Job job;
+  if (job.Ok(FCreate(lst, kJobName))) {
+    SetVisual(true, true);
+    job.Ok(Print(lst));
+    job.Put(lst, "\x0C\x0D\x0A", 3);
+    job.Ok(FClose(lst));
+    SetVisual(vw.aVisualF, vw.aVisualS);
+    // A job that could not be finished is no job: it goes.
+    if (job.code != 0) {
+      FAbandon(lst);
+      (void)FErase(kJobName);
+    }
+  }
+  if (job.code == 0) return;
+  const std::string why = Cp866("Печать не выполнена: ") + ErrMsg(job.code);
+  ShowMessage(Esc('2') + why);
+  addlog(":" + why + Cp866(", код "), static_cast<uint16_t>(job.code));
 }

@@ -84,12 +84,15 @@ void ReleaseMessage();
 // Print the scheme into the open job file (see the .cpp); PrintJob is the Print button's command:
 // "lp.prn" in the current directory with both sides shown, "kelmo.tmp" as the row store.
 void PrintJob();
-// Whether the scheme fits a print job (at most 32767 dots along each axis); PrintJob refuses a
-// larger one with a message, writing nothing.
+// Whether the scheme fits a print job (a raster row of at most 32767 bytes); PrintJob refuses a
+// wider one with a message, writing nothing. A print that fails on its files leaves no job and
+// no row store, tells the error in the message strip and the log, and the editor goes on.
 bool PrintFits();
 struct DosFile;
 // Writes the scheme as a raster job into `lst`, which is open for writing: header, one raster row
 // transfer per dot row, end of raster graphics (no form feed). Both sides are printed as far as
 // VisualF and VisualS show them. The view's origin and scale are as before on return; the screen
 // keeps the last tile. A scheme without pads gives a job without raster rows.
-void Print(DosFile& lst);
+// Returns 0, or the I/O code of the first file operation that failed (the row store is then
+// removed and the job is partial). A board PrintFits refuses ends it with a range error.
+int Print(DosFile& lst);

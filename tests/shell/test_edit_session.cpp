@@ -42,14 +42,15 @@ TEST_F(EditSession, PadsTracksDetailsCommentsAndGroupsOnANewScheme) {
   // Pad 3 dragged to (12.5, 22.5) is the selected pad.
   s += Drag(At(10, 20), At(12.5, 22.5), "left");
   // A new pad (40, 10) dragged and deleted by the right button: the selected number now names
-  // the end of the pad list, so the kind button, a right click on a pad, "l" and Del do nothing.
+  // the end of the pad list, so the kind button and Del do nothing, and a right click on pad 0
+  // makes no track but selects pad 0, where the chain then starts.
   s += Click(At(40, 10)) + Move(At(40, 10)) + "down left\nwait 150\n" + Move(At(42.5, 12.5)) +
        "down right\nwait 150\nup right\nup left\nwait 250\n";
-  s += Click(kKind3) + Right(At(10, 10)) + Key(At(20, 10), "l") + Key(At(20, 20), "Del");
+  s += Click(kKind3) + Key(At(20, 20), "Del") + Right(At(10, 10));
   // A chain by right clicks from pad 0: tracks 0-1 and 1-2, pad 2 selected; a right click on the
   // selected pad does nothing. "l" on pad 1 turns track 1-2 to side 1, then to a connection; "l"
   // on the selected pad itself makes the track 2-2.
-  s += Key(At(10, 10), "Space") + Right(At(20, 10)) + Right(At(20, 20)) + Right(At(20, 20));
+  s += Right(At(20, 10)) + Right(At(20, 20)) + Right(At(20, 20));
   s += Key(At(20, 10), "l") + Key(At(20, 10), "l") + Key(At(20, 20), "l");
   // Track 2-3 made and deleted again by Del on pad 2; Del on the selected pad deletes nothing.
   s += Right(At(12.5, 22.5)) + Key(At(20, 20), "Del") + Key(At(20, 20), "Space") +

@@ -1,9 +1,8 @@
 // The real program against bad files and unwritable places: damaged scheme files end it with
 // their message on the console and in the log and the code of the fault; a save onto a full
 // disk, into a read-only or missing directory or over files that cannot be replaced fails with
-// the error's text in the log, the old files kept, and the editor goes on; a print whose job
-// file cannot be made ends it with the error's text, and the scheme files on disk are still a
-// whole scheme. Where the machine cannot make the place (no mount, no immutable flag), the case
+// the error's text in the log, the old files kept, and the editor goes on; so does a print whose
+// job cannot be written, which leaves no job behind. Where the machine cannot make the place (no mount, no immutable flag), the case
 // is skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,7 +27,6 @@ const std::vector<Pad> kPads = {{10, 10, kPadRound}, {12.5f, 10, kPadSquare}, {1
 const std::vector<Track> kTracks = {{0, 1, kTrackSide0}, {1, 2, kTrackSide0}};
 const std::vector<Detail> kDets = {{{0, 1}, "R1"}};
 const std::string kShutdown = "Quarlin: Shutdown. Message: ";
-const std::string kDiskFull = kShutdown + "I/O error: Disk write error. Maybe, no free space";
 
 std::string Raw(const std::vector<uint16_t>& words, int entries, const std::string& rem) {
   std::string s;
@@ -283,21 +281,27 @@ TEST_F(Reliability, SaveOverFilesThatCannotBeReplacedKeepsTheOldOnes) {
   }
 }
 
-TEST_F(Reliability, PrintWithoutAJobFileEndsWithItsErrorAndLeavesTheScheme) {
+// A print that cannot write its job tells why and the editor goes on: the user saves afterwards.
+TEST_F(Reliability, PrintWithoutAJobFileFailsAndTheEditorGoesOn) {
   WriteScheme(dir / "t", kPads, kTracks, kDets);
   const std::vector<std::string> before = Files(dir / "t");
   fs::create_directory(dir / "lp.prn");  // a directory where the job file should go
-  const RunResult r = RunScript(dir, {"t"}, EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100\nclick left 100"), 60);
+  const RunResult r = RunScript(
+      dir, {"t"}, EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100
+click left 100
+wait 300
+key s"), 60);
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.code, 5) << r.out;
-  EXPECT_NE(r.out.find("Quarlin: Shutdown. Message: DOS error: File access denied"),
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(ReadFile(dir / "Quarlin.log").find("Печать не выполнена: DOS error: File access denied"),
             std::string::npos)
-      << r.out;
-  EXPECT_EQ(Files(dir / "t"), before);
+      << ReadFile(dir / "Quarlin.log");
+  EXPECT_TRUE(fs::is_directory(dir / "lp.prn"));
   EXPECT_FALSE(fs::exists(dir / "kelmo.tmp"));
+  EXPECT_EQ(Judge(before, Files(dir / "t")), "new old old ");  // saved with the new pad
 }
 
-TEST_F(Reliability, PrintOntoAFullDiskEndsWithTheWriteErrorAndLeavesTheScheme) {
+TEST_F(Reliability, PrintOntoAFullDiskLeavesNoJobAndTheEditorGoesOn) {
   if (!MountTmpfs(dir / "full", "512k")) GTEST_SKIP() << "cannot mount a tmpfs here";
   const fs::path d = dir / "full";
   WriteScheme(d / "t", kPads, kTracks, kDets);
@@ -316,10 +320,14 @@ TEST_F(Reliability, PrintOntoAFullDiskEndsWithTheWriteErrorAndLeavesTheScheme) {
   r.code = WaitExit(pid, 60, &r.timedOut);
   r.out = ReadFile(dir / "stdout.txt");
   ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.code, 101) << r.out;
-  EXPECT_NE(r.out.find(kDiskFull), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(Files(d / "t"), before);
-  EXPECT_NE(ReadFile(d / "Quarlin.log").find("Disk write error"), std::string::npos);
+  EXPECT_NE(ReadFile(d / "Quarlin.log")
+                .find("Печать не выполнена: I/O error: Disk write error. Maybe, no free space"),
+            std::string::npos)
+      << ReadFile(d / "Quarlin.log");
+  EXPECT_FALSE(fs::exists(d / "lp.prn"));
+  EXPECT_FALSE(fs::exists(d / "kelmo.tmp"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "tests/common/scheme_build.h"
 #include "tests/common/scratch_dir.h"
@@ -277,13 +278,15 @@ TEST_F(PrintTest, SchemeWithoutPadsGivesAJobWithoutRows) {
 }
 
 TEST_F(PrintTest, BoardBeyondThePrintableSizeIsRefusedWithoutEndingOrWriting) {
-  // At most 32767 dots along each axis: 39 tiles across, 56 tile rows on this screen. The print
-  // job refuses a larger board: no job file, no row store, the program goes on.
+  // A raster row holds at most 32767 bytes: 315 tiles of 104 bytes across on this screen, about
+  // 22.16 m. Downwards there is no such limit; only a board on which the tile origin stops
+  // advancing (an infinite coordinate) cannot be printed.
   struct Case {
     float x, y;
     bool fits;
-  } cases[] = {{2700.0f, 0, true}, {2800.0f, 0, false}, {0, 2800.0f, false},
-               {std::numeric_limits<float>::infinity(), 0, false}};
+  } cases[] = {{2800.0f, 0, true},   {0, 2800.0f, true},   {22000.0f, 0, true},
+               {22200.0f, 0, false}, {0, 30000.0f, true},  {std::numeric_limits<float>::infinity(), 0, false},
+               {0, std::numeric_limits<float>::infinity(), false}};
   for (const Case& c : cases) {
     ResetView();
     bd = BoardState{};
@@ -313,43 +316,57 @@ TEST_F(PrintTest, BoardBeyondThePrintableSizeIsRefusedWithoutEndingOrWriting) {
   }
 }
 
-TEST_F(PrintTest, FileFailuresEndWithTheirCodeAndLeaveTheStore) {
+// A print that fails on its files stops there: no job is left (a job file that was made is
+// removed, a directory the user has under its name stays), nor the row store; the error's text
+// goes to the log, the view is as before, and the editor goes on.
+TEST_F(PrintTest, FileFailuresLeaveNoJobNorStoreAndTheEditorGoesOn) {
   struct Case {
     const char* what;
     const char* dirName;  // a directory planted under this name, or none
     FileOp op;
     int k, code;
-    bool storeLeft;
   } cases[] = {
-      {"job name taken by a directory", "lp.prn", FileOp::Create, 0, rtAccessDenied, false},
-      {"store name taken by a directory", "kelmo.tmp", FileOp::Create, 0, rtAccessDenied, true},
-      {"creating the store", nullptr, FileOp::Create, 2, rtWriteProtected, false},
-      {"writing the header", nullptr, FileOp::Write, 1, rtDiskWrite, false},
-      {"writing a tile row", nullptr, FileOp::Write, 2, rtDiskWrite, true},
-      {"closing the filled store", nullptr, FileOp::Close, 1, rtDiskWrite, true},
-      {"opening the store to read", nullptr, FileOp::Open, 1, rtFileNotFound, true},
-      {"reading a tile row", nullptr, FileOp::Read, 1, rtDiskRead, true},
-      {"writing a raster row", nullptr, FileOp::Write, 2 + 576, rtDiskWrite, true},
-      {"closing the read store", nullptr, FileOp::Close, 2, rtDiskRead, true},
-      {"closing the job", nullptr, FileOp::Close, 3, rtDiskWrite, false},
+      {"job name taken by a directory", "lp.prn", FileOp::Create, 0, rtAccessDenied},
+      {"store name taken by a directory", "kelmo.tmp", FileOp::Create, 0, rtAccessDenied},
+      {"creating the store", nullptr, FileOp::Create, 2, rtWriteProtected},
+      {"writing the header", nullptr, FileOp::Write, 1, rtDiskWrite},
+      {"writing a tile row", nullptr, FileOp::Write, 2, rtDiskWrite},
+      {"closing the filled store", nullptr, FileOp::Close, 1, rtDiskWrite},
+      {"opening the store to read", nullptr, FileOp::Open, 1, rtFileNotFound},
+      {"reading a tile row", nullptr, FileOp::Read, 1, rtDiskRead},
+      {"writing a raster row", nullptr, FileOp::Write, 2 + 576, rtDiskWrite},
+      {"closing the read store", nullptr, FileOp::Close, 2, rtDiskRead},
+      {"closing the job", nullptr, FileOp::Close, 3, rtDiskWrite},
   };
   kit::AddPad({10, 10, kPadRound});
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ResetView();
+    SetVisual(true, false);
+    SetOrigin(5, 2.5f);
+    fs::remove("Quarlin.log");
     if (c.dirName != nullptr) fs::create_directory(c.dirName);
     FileFaultAt(c.op, c.k, c.code);
-    int got = 0;
-    try {
-      PrintJob();
-    } catch (const RunError& e) {
-      got = e.code;
-    }
+    EXPECT_NO_THROW(PrintJob());
     FileFaultsOff();
-    EXPECT_EQ(got, c.code) << c.what;
-    EXPECT_EQ(fs::exists(fs::symlink_status("kelmo.tmp")), c.storeLeft) << c.what;
+    for (const char* f : {"lp.prn", "kelmo.tmp"}) {
+      const bool theirs = c.dirName != nullptr && std::string(c.dirName) == f;
+      EXPECT_EQ(fs::exists(fs::symlink_status(f)), theirs) << f;
+    }
+    const std::string log = ReadAll("Quarlin.log");
+    EXPECT_NE(log.find(Utf8(Cp866("Печать не выполнена: ") + ErrMsg(c.code)) + ", код " +
+                       std::to_string(c.code)),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(vw.PixPerMMX, 10.0f);
+    EXPECT_EQ(vw.TopX, 5.0f);
+    EXPECT_EQ(vw.TopY, 2.5f);
+    EXPECT_TRUE(vw.VisualF && !vw.VisualS);
     fs::remove_all("lp.prn");
     fs::remove_all("kelmo.tmp");
   }
+  // And the next print goes through.
+  EXPECT_EQ(PrintedJob().error, "");
 }
 
 TEST_F(PrintTest, JobShowsTheScreenTilesDotForDot) {
