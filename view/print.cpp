@@ -21,7 +21,6 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "view/view.h"
 

@@ -19,7 +19,6 @@
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
-#include "quarlin/error.h"
 #include "quarlin/quarlin.h"
 #include "tests/common/scheme_build.h"
 #include "tests/common/scratch_dir.h"
