@@ -287,10 +287,7 @@ TEST_F(Reliability, PrintWithoutAJobFileFailsAndTheEditorGoesOn) {
   const std::vector<std::string> before = Files(dir / "t");
   fs::create_directory(dir / "lp.prn");  // a directory where the job file should go
   const RunResult r = RunScript(
-      dir, {"t"}, EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100
-click left 100
-wait 300
-key s"), 60);
+      dir, {"t"}, EditThen(MoveLine(Centre(kAreaPrint)) + "wait 100\nclick left 100\nwait 300\nkey s"), 60);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(ReadFile(dir / "Quarlin.log").find("Печать не выполнена: DOS error: File access denied"),
