@@ -13,12 +13,14 @@ using History = BoardTest;
 
 // A full scheme: 1200 pads, 999 tracks, 200 details of 5 pads with comments.
 void FullScheme() {
-  bd.pin[0].p = 0;
+  bd.pin[0].p = kPadEnd;
   for (int i = 0; i < MaxPin; ++i)
-    ASSERT_TRUE(AddPin(TOncePin{2.5f * (i % 40), 2.5f * (i / 40), static_cast<uint8_t>(1 + i % 8)}));
-  bd.lines[0].p = 0;
+    ASSERT_TRUE(AddPin(TOncePin{2.5f * (i % 40), 2.5f * (i / 40),
+                                static_cast<uint8_t>(kPadRound + i % kPadKindCount)}));  // every kind
+  bd.lines[0].p = kTrackEnd;
   for (int i = 0; i < MaxLines; ++i)
-    ASSERT_TRUE(AddLine(TOnceLines{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), 2}));
+    ASSERT_TRUE(
+        AddLine(TOnceLines{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), kTrackSide0}));
   for (int d = 0; d < MaxDet; ++d) {
     const auto b = static_cast<uint16_t>(5 * d);
     AddDetail({b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
@@ -96,7 +98,7 @@ TEST_F(History, ANewStepDropsTheRedoStepsAndSelectionAloneIsNone) {
   ASSERT_TRUE(Undo(what));
   EXPECT_EQ(what, "kind");
   HistoryMark();
-  AddPin(TOncePin{20, 0, 1});
+  AddPin(TOncePin{20, 0, kPadRound});
   ASSERT_TRUE(HistoryCommit("pad"));
   EXPECT_EQ(RedoSteps(), 0u);
   EXPECT_FALSE(Redo(what));
@@ -104,7 +106,7 @@ TEST_F(History, ANewStepDropsTheRedoStepsAndSelectionAloneIsNone) {
   ASSERT_TRUE(Undo(what));
   EXPECT_EQ(what, "move");
   EXPECT_EQ(bd.pin[1].x, 10.0f);
-  EXPECT_EQ(bd.pin[0].p, 1);
+  EXPECT_EQ(bd.pin[0].p, kPadRound);
   EXPECT_EQ(PinCount(), 2);
   EXPECT_EQ(bd.SelectPin, 1);  // the selection as it was before the move
   EXPECT_EQ(bd.PinSt[0], 1);

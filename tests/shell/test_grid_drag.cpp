@@ -11,7 +11,7 @@ using namespace edittest;
 namespace {
 
 constexpr Pt kScrollRight{890, 300};  // the right scroll bar: the view moves 2.5 mm right
-constexpr Pt kGrid25{950, 205};       // the coarse grid button
+const Pt kGrid25 = Centre(kAreaGridCoarse);  // the coarse grid button
 constexpr long double kInch = 2.54L;
 
 using InchGrid = ShellFixture;

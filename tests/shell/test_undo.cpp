@@ -11,7 +11,8 @@ using namespace edittest;
 
 namespace {
 
-constexpr Pt kDet0{920, 296}, kMir{900, 15}, kKind3{30, 705}, kEmpty{500, 400};
+const Pt kDet0 = DetButton(0), kMir = Centre(kAreaMirror), kKind3 = Centre(kAreaKindSquare);
+constexpr Pt kEmpty{500, 400};
 
 // Pad 0 at the origin keeps the view at (0, 0). Pads 1..5; tracks 1-2 (side 0), 2-3 (side 1);
 // detail 0 of pads 3 and 4, "R1".
