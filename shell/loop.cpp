@@ -110,6 +110,7 @@ void IdlePoll() {
     ShiftTest();
     IdleRecovery(ql.KeyInResult != 0 || ButtonHeld() || moved || redraw);
   } while (ql.KeyInResult == 0 && !ButtonHeld());
+  sh.KeyShift = ShiftHeld();  // as close to the key as can be: Shift may be let go by the dispatch
   ReleaseMessage();  // the input event that answers the message strip's message
   ReleaseCheckOverlay();
 }

@@ -13,8 +13,8 @@
 void NameStep(const std::string& what) { sh.Step = what; }
 
 bool UndoKeyCommand() {
-  const bool undo = ql.KeyInResult == kKeyUndo && !ShiftHeld();
-  const bool redo = ql.KeyInResult == kKeyRedo || (ql.KeyInResult == kKeyUndo && ShiftHeld());
+  const bool undo = ql.KeyInResult == kKeyUndo && !sh.KeyShift;
+  const bool redo = ql.KeyInResult == kKeyRedo || (ql.KeyInResult == kKeyUndo && sh.KeyShift);
   if (!undo && !redo) return false;
   std::string what;
   if (undo) {
