@@ -45,7 +45,7 @@ void Step(int kind, int i) {
     default:
       switch (i % 4) {
         case 0: DelPin(FreePad()); break;
-        case 1: AddPin(TOncePin{1.25f * (i % 100), 200, 1}); break;
+        case 1: AddPin(TOncePin{1.25f * (i % 100), 200, kPadRound}); break;
         case 2: Mirror(true); break;
         default: SetDetRem(static_cast<uint16_t>(i % DetCount()), TStr::of("R" + std::to_string(i)));
       }

@@ -58,7 +58,7 @@ void Demo() {
   TStr line = TStr::of(Cp866("Привет, мир"));
   for (;;) {
     KeyIn();
-    if (KeyInRes(0) == 0x1B) return;
+    if (KeyInRes(0) == kEsc) return;
     if (!LeftHeld()) continue;
     if (MouseEvent(kExitButton)) return;
     if (MouseEvent(kEntryButton)) {
