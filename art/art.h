@@ -92,8 +92,6 @@ std::string ArtLabel(const ArtPage& page, const ArtOptions& o);
 // and the result is the message (UTF-8, naming the path and the cause). "" on success.
 std::string WriteArtwork(const CamGeometry& geometry, const ArtOptions& o, const std::string& file);
 
-// The date for the label: SOURCE_DATE_EPOCH when it holds a number of seconds, else now.
-std::time_t ArtDate();
 // The artwork of a scheme: its copper built by cam/ with o.cam and written as WriteArtwork does.
 // The geometry's warnings (side conflicts, fills not made) are appended to *warnings.
 std::string WriteSchemeArtwork(const Scheme& s, const ArtOptions& o, const std::string& file,

@@ -96,16 +96,6 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
 
 }  // namespace
 
-std::time_t ArtDate() {
-  std::time_t t = std::time(nullptr);
-  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
-    char* end = nullptr;
-    const long long v = std::strtoll(e, &end, 10);
-    if (end != nullptr && *end == '\0' && v >= 0) t = static_cast<std::time_t>(v);
-  }
-  return t;
-}
-
 std::string WriteSchemeArtwork(const Scheme& s, const ArtOptions& o, const std::string& file,
                                std::vector<std::string>* warnings) {
   const CamGeometry g = BuildCamGeometry(s, o.cam);
@@ -132,7 +122,7 @@ int ArtworkCommand(int argc, char** argv) {
   }
   const std::string& scheme = a.operands[0];
   o.title = scheme.substr(scheme.rfind('/') + 1);
-  o.date = ArtDate();
+  o.date = OutputDate();
 
   auto s = std::make_unique<Scheme>();
   if (why = LoadSchemeFiles(scheme, *s); !why.empty()) {

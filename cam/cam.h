@@ -10,6 +10,7 @@
 // with view-from-bottom the editor's picture is taken as seen from the bottom and x is mirrored.
 // Depends on board/ only; draws nothing. Texts it returns are UTF-8.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,12 @@ std::string WriteCamFiles(const Scheme& s, const CamOptions& o, const std::strin
 std::string FileFaultText(int code);
 std::string ReplaceFileSet(const std::vector<std::string>& paths,
                            const std::vector<std::string>& contents);
+
+// The time the outputs are dated with: SOURCE_DATE_EPOCH when it is set to a whole number of
+// seconds, so that the same scheme gives the same bytes; otherwise now.
+std::time_t OutputDate();
+// `s` as a JSON string literal, quotes included (control characters escaped).
+std::string JsonString(const std::string& s);
 
 // The report of an export on standard output: the neutral links to fit by hand (pads and
 // positions in the board frame) and the counts of what was written.

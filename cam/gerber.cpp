@@ -37,12 +37,7 @@ std::string XY(CamPoint p) { return "X" + Coord(p.x) + "Y" + Coord(p.y); }
 
 // ISO 8601 in UTC.
 std::string CreationDate() {
-  std::time_t t = std::time(nullptr);
-  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
-    char* end = nullptr;
-    const long long v = std::strtoll(e, &end, 10);
-    if (end != nullptr && *end == '\0' && v >= 0) t = static_cast<std::time_t>(v);
-  }
+  const std::time_t t = OutputDate();
   std::tm tm{};
   gmtime_r(&t, &tm);
   char b[40];
@@ -55,23 +50,6 @@ std::string Field(const std::string& s) {
   std::string r;
   for (unsigned char ch : s) r += (ch >= 0x20 && ch < 0x7F && ch != ',' && ch != '*' && ch != '%') ? static_cast<char>(ch) : '_';
   return r.empty() ? "_" : r;
-}
-
-std::string Json(const std::string& s) {
-  std::string r = "\"";
-  for (unsigned char ch : s) {
-    if (ch == '"' || ch == '\\') {
-      r += '\\';
-      r += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", ch);
-      r += b;
-    } else {
-      r += static_cast<char>(ch);
-    }
-  }
-  return r + "\"";
 }
 
 struct Meta {
@@ -235,15 +213,15 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
 std::string Job(const CamGeometry& g, const CamOptions& o, const Meta& m, const std::vector<std::string>& names) {
   std::string t = "{\n  \"Header\": {\n    \"GenerationSoftware\": {\n";
   t += "      \"Vendor\": \"Kelmo\",\n      \"Application\": \"kelmo-export\",\n";
-  t += "      \"Version\": " + Json(CamVersion()) + "\n    },\n";
-  t += "    \"CreationDate\": " + Json(m.date) + "\n  },\n";
-  t += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\n      \"Name\": " + Json(m.name) + "\n    },\n";
+  t += "      \"Version\": " + JsonString(CamVersion()) + "\n    },\n";
+  t += "    \"CreationDate\": " + JsonString(m.date) + "\n  },\n";
+  t += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\n      \"Name\": " + JsonString(m.name) + "\n    },\n";
   t += "    \"Size\": {\n      \"X\": " + Fixed(g.outline.x2 - g.outline.x1, 6) + ",\n      \"Y\": " +
        Fixed(g.outline.y2 - g.outline.y1, 6) + "\n    },\n";
   t += "    \"LayerNumber\": 2\n  },\n  \"FilesAttributes\": [\n";
   for (int k = 0; k < kFileJob; ++k) {
-    t += "    {\n      \"Path\": " + Json(names[static_cast<size_t>(k)]) + ",\n";
-    t += "      \"FileFunction\": " + Json(FileFunction(static_cast<CamFile>(k), o)) + ",\n";
+    t += "    {\n      \"Path\": " + JsonString(names[static_cast<size_t>(k)]) + ",\n";
+    t += "      \"FileFunction\": " + JsonString(FileFunction(static_cast<CamFile>(k), o)) + ",\n";
     t += std::string("      \"FilePolarity\": \"") + Polarity(static_cast<CamFile>(k)) + "\"\n    }";
     t += k + 1 < kFileJob ? ",\n" : "\n";
   }
@@ -273,4 +251,31 @@ std::vector<std::string> CamFileContents(const CamGeometry& g, const CamOptions&
   out[kFileDrill] = Drill(g, o, m);
   out[kFileJob] = Job(g, o, m, names);
   return out;
+}
+
+std::time_t OutputDate() {
+  std::time_t t = std::time(nullptr);
+  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
+    char* end = nullptr;
+    const long long v = std::strtoll(e, &end, 10);
+    if (end != nullptr && *end == '\0' && v >= 0) t = static_cast<std::time_t>(v);
+  }
+  return t;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string r = "\"";
+  for (unsigned char ch : s) {
+    if (ch == '"' || ch == '\\') {
+      r += '\\';
+      r += static_cast<char>(ch);
+    } else if (ch < 0x20 || ch == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", ch);
+      r += b;
+    } else {
+      r += static_cast<char>(ch);
+    }
+  }
+  return r + "\"";
 }

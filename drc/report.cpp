@@ -47,23 +47,6 @@ const char* KindText(Kind k) {
   return "?";
 }
 
-std::string JsonString(const std::string& t) {
-  std::string o = "\"";
-  for (unsigned char c : t) {
-    if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      o += b;
-    } else {
-      o += static_cast<char>(c);
-    }
-  }
-  return o + "\"";
-}
-
 }  // namespace
 
 std::string TextReport(const Scheme& s, const Result& r) {

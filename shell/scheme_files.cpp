@@ -77,7 +77,7 @@ void ExportGerber() {
     const std::string name = bd.Name.str().substr(bd.Name.str().rfind('/') + 1);
     ArtOptions art;
     art.title = Utf8(name);
-    art.date = ArtDate();
+    art.date = OutputDate();
     why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
   }
   if (why.empty())
