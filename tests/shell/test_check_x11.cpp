@@ -21,6 +21,11 @@ class CheckX11 : public x11test::X11Test {
     Run("import -window root " + (dir / name).string());
     return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
   }
+  // The window's picture once `ready` holds for it (see When).
+  template <class Ready>
+  Image ScreenWhen(const std::string& name, int wx, int wy, Ready ready) {
+    return When([&] { return Screen(name, wx, wy); }, ready);
+  }
 };
 
 // Screen pixel of a board coordinate: the view opens at (5, 5) mm, 10 pixels a millimetre.
@@ -80,33 +85,43 @@ TEST_F(CheckX11, WindowShowsTheShortsCircleAndThePadsNetUntilTheNextKey) {
     return img.count(20, kMaxY - 110, 400, kMaxY - 94, index);
   };
 
+  const std::string checked = "\xFF" "2" + Cp866("Проверка: ошибок: ") + ValToStr(1, 4) +
+                              Cp866(", предупреждений: ") + ValToStr(0, 4) +
+                              Cp866(". Места обведены красным.");
   ASSERT_TRUE(key(500, 400, "c"));
-  const Image marked = Screen("marked.png", wx, wy);
+  const Image marked = ScreenWhen("marked.png", wx, wy, [&](const Image& img) {
+    return OnRing(img, crossX, crossY, red) == 16 && OnRing(img, Px(46.25), Px(6.25), red) == 0 &&
+           TextDiff(img, 20, kMaxY - 110, checked, M).empty();
+  });
   ASSERT_TRUE(marked.ok());
   EXPECT_EQ(OnRing(marked, crossX, crossY, red), 16) << "the circle around the short";
   EXPECT_EQ(OnRing(marked, Px(46.25), Px(6.25), red), 0) << "no circle on the clean net";
-  EXPECT_EQ(TextDiff(marked, 20, kMaxY - 110,
-                     "\xFF" "2" + Cp866("Проверка: ошибок: ") + ValToStr(1, 4) +
-                         Cp866(", предупреждений: ") + ValToStr(0, 4) +
-                         Cp866(". Места обведены красным."),
-                     M),
-            "")
-      << "the count in the message strip";
+  EXPECT_EQ(TextDiff(marked, 20, kMaxY - 110, checked, M), "") << "the count in the message strip";
 
   ASSERT_TRUE(key(500, 450, "Tab"));
-  const Image after = Screen("after-check.png", wx, wy);
+  const Image after = ScreenWhen("after-check.png", wx, wy, [&](const Image& img) {
+    return OnRing(img, crossX, crossY, red) == 0 && strip(img, red) == 0;
+  });
   EXPECT_EQ(OnRing(after, crossX, crossY, red), 0) << "the circle gone after the next key";
   EXPECT_EQ(strip(after, red), 0) << "the message gone with it";
 
   // "n" over pad 4: both of its tracks and pads 4 and 5 in yellow, beyond the hole on side 1 too.
   const int padX = Px(36.25), padY = Px(6.25);
-  ASSERT_TRUE(key(padX, padY, "n"));
-  const Image net = Screen("net.png", wx, wy);
   auto across = [&](const Image& img, int x, int y, bool vertical) {  // yellow pixels across a track
     int n = 0;
     for (int d = -1; d <= 1; ++d) n += img.is(vertical ? x + d : x, vertical ? y : y + d, yellow);
     return n;
   };
+  const std::string netText = "\xFF" "4" + Cp866("Цепь: площадок: ") + ValToStr(3, 4) + ".";
+  ASSERT_TRUE(key(padX, padY, "n"));
+  const Image net = ScreenWhen("net.png", wx, wy, [&](const Image& img) {
+    return across(img, Px(46.25), Px(6.25), false) == 3 &&
+           across(img, Px(56.25), Px(16.25), true) == 3 &&
+           img.count(Px(56.25) - 8, Px(6.25) - 8, Px(56.25) + 8, Px(6.25) + 8, yellow) > 150 &&
+           img.count(Px(26.25) - 8, Px(6.25) - 8, Px(26.25) + 8, Px(6.25) + 8, yellow) == 0 &&
+           across(img, Px(11.25), Px(11.25), false) == 0 &&
+           TextDiff(img, 20, kMaxY - 110, netText, M).empty();
+  });
   EXPECT_EQ(across(net, Px(46.25), Px(6.25), false), 3) << "the side-0 track of the net";
   EXPECT_EQ(across(net, Px(56.25), Px(16.25), true), 3) << "the side-1 track beyond the hole";
   EXPECT_GT(net.count(Px(56.25) - 8, Px(6.25) - 8, Px(56.25) + 8, Px(6.25) + 8, yellow), 150)
@@ -114,13 +129,13 @@ TEST_F(CheckX11, WindowShowsTheShortsCircleAndThePadsNetUntilTheNextKey) {
   EXPECT_EQ(net.count(Px(26.25) - 8, Px(6.25) - 8, Px(26.25) + 8, Px(6.25) + 8, yellow), 0)
       << "a pad of another net";
   EXPECT_EQ(across(net, Px(11.25), Px(11.25), false), 0) << "a track of another net";
-  EXPECT_EQ(TextDiff(net, 20, kMaxY - 110,
-                     "\xFF" "4" + Cp866("Цепь: площадок: ") + ValToStr(3, 4) + ".", M),
-            "")
-      << "the number of pads in the message strip";
+  EXPECT_EQ(TextDiff(net, 20, kMaxY - 110, netText, M), "") << "the number of pads in the message strip";
 
   ASSERT_TRUE(key(500, 450, "Tab"));
-  const Image plain = Screen("after-net.png", wx, wy);
+  const Image plain = ScreenWhen("after-net.png", wx, wy, [&](const Image& img) {
+    return across(img, Px(46.25), Px(6.25), false) == 0 &&
+           across(img, Px(56.25), Px(16.25), true) == 0 && strip(img, yellow) == 0;
+  });
   EXPECT_EQ(across(plain, Px(46.25), Px(6.25), false), 0) << "the net gone after the next key";
   EXPECT_EQ(across(plain, Px(56.25), Px(16.25), true), 0);
   EXPECT_EQ(strip(plain, yellow), 0);

@@ -21,7 +21,17 @@ class E2eX11 : public x11test::X11Test {
     Run("import -window root " + (dir / name).string());
     return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
   }
+  // The window's picture once `ready` holds for it (see When).
+  template <class Ready>
+  Image ScreenWhen(const std::string& name, int wx, int wy, Ready ready) {
+    return When([&] { return Screen(name, wx, wy); }, ready);
+  }
 };
+
+// The Exit button is drawn: the program has shown its first picture.
+bool Started(const Image& img) {
+  return img.is(913, 50, M - 2) && TextDiff(img, 947, 52, "\xFF" "1Exit", M - 2).empty();
+}
 
 TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   CopyDemo(dir);
@@ -47,7 +57,9 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
   std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
 
-  const Image start = Screen("start.png", wx, wy);
+  const Image start = ScreenWhen("start.png", wx, wy, [](const Image& img) {
+    return Started(img) && img.is(40, 600, M / 2) && img.count(165, 41, 165, 616, M / 3) > 300;
+  });
   ASSERT_TRUE(start.ok());
   EXPECT_TRUE(start.is(913, 50, M - 2)) << "Exit outline";
   EXPECT_EQ(TextDiff(start, 947, 52, "\xFF" "1Exit", M - 2), "");
@@ -61,8 +73,10 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   const Pt zoomAt = Centre(kAreaZoom);
   ASSERT_TRUE(
       Run(at(zoomAt.x, zoomAt.y) + " sleep 0.2 mousedown 1 sleep 0.15 mouseup 1 sleep 0.2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const Image zoom = Screen("zoom.png", wx, wy);
+  const Image zoom = ScreenWhen("zoom.png", wx, wy, [&](const Image& img) {
+    return img.count(290, 41, 290, 616, M / 3) > 300 && img.count(302, 41, 302, 616, M / 3) < 100 &&
+           img.is(zoomAt.x + 13, zoomAt.y + 13, M - 5);
+  });
   EXPECT_GT(zoom.count(290, 41, 290, 616, M / 3), 300);
   EXPECT_LT(zoom.count(302, 41, 302, 616, M / 3), 100);
   // The cursor follows the pointer: over the zoom button it is the resize icon (white diagonal).
@@ -95,29 +109,39 @@ TEST_F(E2eX11, WindowShowsTheBandAndTheMessageAndTakesEveryClick) {
   auto at = [&](int x, int y) {
     return "mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
   };
+  // The pointer's first press goes to a program that has drawn its first picture.
+  ASSERT_TRUE(Started(ScreenWhen("start.png", wx, wy, Started))) << "no first picture";
 
   // The band, dragged with the right button from (300, 300) and held still at (420, 380).
   ASSERT_TRUE(Run("xdotool " + at(300, 300) + " sleep 0.2 mousedown 3 sleep 0.2 " + at(360, 340) + " sleep 0.1 " +
                   at(420, 380) + " sleep 0.4"));
-  const Image band = Screen("band.png", wx, wy);
+  auto onBand = [](const Image& band) {
+    int n = 0;
+    for (int d = 2; d <= 70; ++d) {
+      n += !band.is(300 + d, 300, 0) && !band.is(300 + d, 300, M / 3);
+      n += !band.is(300, 300 + d, 0) && !band.is(300, 300 + d, M / 3);
+    }
+    return n;
+  };
+  const Image band =
+      ScreenWhen("band.png", wx, wy, [&](const Image& img) { return onBand(img) == 2 * 69; });
   ASSERT_TRUE(Run("xdotool mouseup 3 sleep 0.3"));
-  int onBand = 0;
-  for (int d = 2; d <= 70; ++d) {
-    onBand += !band.is(300 + d, 300, 0) && !band.is(300 + d, 300, M / 3);
-    onBand += !band.is(300, 300 + d, 0) && !band.is(300, 300 + d, M / 3);
-  }
-  EXPECT_EQ(onBand, 2 * 69) << "the band's edges from its anchor";
+  EXPECT_EQ(onBand(band), 2 * 69) << "the band's edges from its anchor";
 
   // "Saved..." stays in the strip until the next input.
   ASSERT_TRUE(Run("xdotool " + at(500, 300) + " sleep 0.2 key --window " + id + " s sleep 0.5"));
-  const Image saved = Screen("saved.png", wx, wy);
-  EXPECT_EQ(TextDiff(saved, 20, kMaxY - 110, "\xFF" "3Saved...", M), "");
+  auto savedDiff = [](const Image& img) { return TextDiff(img, 20, kMaxY - 110, "\xFF" "3Saved...", M); };
+  const Image saved =
+      ScreenWhen("saved.png", wx, wy, [&](const Image& img) { return savedDiff(img).empty(); });
+  EXPECT_EQ(savedDiff(saved), "");
 
   // Three clicks 40 ms apart on the zoom button: 80 pixels a millimetre, grid lines of 1.25 mm
   // 100 pixels apart (x = 140, 240, ...; none at 90 as at 40 pixels a millimetre).
   const Pt zoomAt = Centre(kAreaZoom);
   ASSERT_TRUE(Run("xdotool " + at(zoomAt.x, zoomAt.y) + " sleep 0.3 click --repeat 3 --delay 40 1 sleep 0.6"));
-  const Image zoom = Screen("zoom3.png", wx, wy);
+  const Image zoom = ScreenWhen("zoom3.png", wx, wy, [](const Image& img) {
+    return img.count(140, 41, 140, 616, M / 3) > 300 && img.count(90, 41, 90, 616, M / 3) < 100;
+  });
   EXPECT_GT(zoom.count(140, 41, 140, 616, M / 3), 300);
   EXPECT_LT(zoom.count(90, 41, 90, 616, M / 3), 100);
 

@@ -19,9 +19,13 @@ class HelpX11 : public x11test::X11Test {
   int wx = 0, wy = 0;
   std::string id;
   Image Shot(const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Run("import -window root " + (dir / name).string());
     return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
+  }
+  // The window's picture once `ready` holds for it (see When).
+  template <class Ready>
+  Image ShotWhen(const std::string& name, Ready ready) {
+    return When([&] { return Shot(name); }, ready);
   }
   bool Do(const std::string& xdotool) {
     return Run("xdotool windowfocus " + id + " sleep 0.2 " + xdotool + " sleep 0.3");
@@ -52,25 +56,37 @@ TEST_F(HelpX11, F1ShowsThePageUntilTheNextInputThenThePictureIsAsBefore) {
   std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
   std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
   ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(wx + 600) + " " + std::to_string(wy + 400)));
-  const Image before = Shot("before.png");
+  // The first picture, once drawn: the Exit button there and the page's box as in the shot before.
+  Image last;
+  const Image before = ShotWhen("before.png", [&](const Image& img) {
+    const bool still = last.ok() && img.is(913, 50, M - 2) && Changed(last, img) == 0;
+    last = img;
+    return still;
+  });
   ASSERT_TRUE(before.ok());
 
   // A key closes it.
   ASSERT_TRUE(Do("key F1"));
-  const Image help = Shot("help.png");
-  EXPECT_EQ(TextDiff(help, 419, 54, Cp866("Kelmo: кнопки и клавиши"), M - 4), "");
+  auto title = [](const Image& img) { return TextDiff(img, 419, 54, Cp866("Kelmo: кнопки и клавиши"), M - 4); };
+  const Image help = ShotWhen("help.png", [&](const Image& img) {
+    return title(img).empty() && TextDiff(img, 519, 86, Cp866("КЛАВИШИ"), M - 3).empty() &&
+           TextDiff(img, 519, 118, "p", M - 4).empty() && img.is(16, 44, M - 3);
+  });
+  EXPECT_EQ(title(help), "");
   EXPECT_EQ(TextDiff(help, 519, 86, Cp866("КЛАВИШИ"), M - 3), "");
   EXPECT_EQ(TextDiff(help, 519, 118, "p", M - 4), "");
   EXPECT_TRUE(help.is(16, 44, M - 3)) << "frame";
   EXPECT_GT(Changed(before, help), 100000);
   ASSERT_TRUE(Do("key s"));  // closes the page and does not save
-  EXPECT_EQ(Changed(before, Shot("after-key.png")), 0);
+  auto asBefore = [&](const Image& img) { return Changed(before, img) == 0; };
+  auto covered = [&](const Image& img) { return Changed(before, img) > 100000; };
+  EXPECT_EQ(Changed(before, ShotWhen("after-key.png", asBefore)), 0);
 
   // So does a click, which places no pad.
   ASSERT_TRUE(Do("key F1"));
-  EXPECT_GT(Changed(before, Shot("help2.png")), 100000);
+  EXPECT_GT(Changed(before, ShotWhen("help2.png", covered)), 100000);
   ASSERT_TRUE(Do("mousedown 1 sleep 0.15 mouseup 1"));
-  EXPECT_EQ(Changed(before, Shot("after-click.png")), 0);
+  EXPECT_EQ(Changed(before, ShotWhen("after-click.png", asBefore)), 0);
 
   // Esc still ends the program; nothing was saved.
   ASSERT_TRUE(Do("key Escape"));

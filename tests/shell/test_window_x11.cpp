@@ -59,8 +59,10 @@ TEST_F(WindowX11, FitsTheScreenScalesWhenResizedAndKeepsThePointerOnThePicture) 
   ASSERT_FALSE(g.id.empty()) << "no window";
   EXPECT_EQ(g.w, 2 * kVideoW);
   EXPECT_EQ(g.h, 2 * kVideoH);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  Image s = Shot("scale2.png");
+  Image s = When([&] { return Shot("scale2.png"); }, [&](const Image& img) {
+    return img.is(g.x + 2 * 913, g.y + 2 * 60, M - 2) && img.is(g.x + 2 * 913 + 1, g.y + 2 * 60 + 1, M - 2) &&
+           !img.is(g.x + 2 * 912 + 1, g.y + 2 * 60, M - 2);
+  });
   ASSERT_TRUE(s.ok());
   // The Exit button's red outline at x = 913, each picture pixel a 2 x 2 block.
   EXPECT_TRUE(s.is(g.x + 2 * 913, g.y + 2 * 60, M - 2));
@@ -73,9 +75,13 @@ TEST_F(WindowX11, FitsTheScreenScalesWhenResizedAndKeepsThePointerOnThePicture) 
   ASSERT_TRUE(Run("xdotool windowsize " + g.id + " 1500 1000"));
   g = Window(1500);
   ASSERT_EQ(g.h, 1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   const int ox = (1500 - kVideoW) / 2, oy = (1000 - kVideoH) / 2;
-  s = Shot("scale1.png");
+  s = When([&] { return Shot("scale1.png"); }, [&](const Image& img) {
+    return img.is(g.x + ox + 913, g.y + oy + 60, M - 2) && !img.is(g.x + ox + 912, g.y + oy + 60, M - 2) &&
+           img.count(g.x, g.y, g.x + ox - 1, g.y + 999, 0) == ox * 1000 &&
+           img.count(g.x + ox, g.y + oy + kVideoH, g.x + ox + kVideoW - 1, g.y + 999, 0) ==
+               kVideoW * (1000 - oy - kVideoH);
+  });
   EXPECT_TRUE(s.is(g.x + ox + 913, g.y + oy + 60, M - 2));
   EXPECT_FALSE(s.is(g.x + ox + 912, g.y + oy + 60, M - 2));
   EXPECT_EQ(s.count(g.x, g.y, g.x + ox - 1, g.y + 999, 0), ox * 1000) << "black on the left";

@@ -21,6 +21,7 @@
 namespace x11test {
 
 using shelltest::fs::path;
+using shelltest::Image;
 
 inline bool Have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -120,6 +121,19 @@ class X11Test : public ::testing::Test {
     if (!dir.empty() && !HasFailure()) shelltest::fs::remove_all(dir);
   }
   bool Run(const std::string& args) { return xs.Run(args); }
+  // Takes `shot` again until `ready` holds for its picture or `seconds` have passed, and returns
+  // the last picture taken: a loaded machine shows a change later than usual, so a test waits for
+  // the picture it expects instead of for a fixed time, then checks that picture.
+  template <class Shot, class Ready>
+  static Image When(Shot shot, Ready ready, double seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    Image img = shot();
+    while (!ready(img) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      img = shot();
+    }
+    return img;
+  }
   // Starts the program on `scheme` in dir, in a window on this display through the SDL host; its
   // output goes to stdout.txt, and `kelmo` is its process (0 when it did not start). In the
   // sanitizer build the display stack (X11, D-Bus, the GL driver it loads and unloads) leaves
