@@ -38,7 +38,11 @@ constexpr int64_t kDayMs = 86400000;
 // What the driver reports follows the host's transitions one at a time, so that every press the
 // host reports is seen as a press of its own: a press shows as held for its minimum (kMinPressMs
 // from the host's press and kMinPressReads reads) and until its release; a release shows for at
-// least one read before the next press is taken from the queue.
+// least one read before the next press is taken from the queue. A state shown stays for every read
+// until new input can have come (a pump of the host's events, a transition fed): a program that
+// reads the buttons several times in one poll (its cursor drawn again by a status indicator) sees
+// the state of that poll at its end, so a press queued while it was busy is never shown and taken
+// back, nor a release skipped, between two of its own polls.
 struct Transition {
   bool down;
   int64_t ms;  // host time of the transition
@@ -50,10 +54,12 @@ struct Button {
   bool shown = false;      // the state the driver reports
   int64_t pressMs = 0;     // host time of the press shown
   int reads = kMinPressReads;  // reads since the shown state began
+  int64_t shownTurn = -1;      // the input turn in which it began (-1: settled before any)
 };
 
 struct MachineState {
   const Host* host = nullptr;
+  int64_t inputTurn = 0;  // counts the moments new input can arrive: pumps and transitions fed
   bool started = false;
   bool videoOpen = false;
   int videoW = kVideoW, videoH = kVideoH;
@@ -147,6 +153,7 @@ int64_t NowLocalMs() {
 
 void Pump(int waitMs) {
   EnsureStarted();
+  ++m.inputTurn;
   if (m.host != nullptr) {
     m.host->pump(waitMs);
   } else if (waitMs > 0) {
@@ -272,13 +279,15 @@ void MoveRelative(int dx, int dy) {
 bool ReadButton(Button& b, int64_t now) {
   if (!b.queue.empty()) {
     const Transition next = b.queue.front();
-    const bool go = b.shown ? !next.down && b.reads >= kMinPressReads && now - b.pressMs >= kMinPressMs
-                            : next.down && b.reads >= 1;
+    const bool go = b.shownTurn != m.inputTurn &&
+                    (b.shown ? !next.down && b.reads >= kMinPressReads && now - b.pressMs >= kMinPressMs
+                             : next.down && b.reads >= 1);
     if (go) {
       b.queue.pop_front();
       b.shown = next.down;
       b.pressMs = next.ms;
       b.reads = 0;
+      b.shownTurn = m.inputTurn;
     }
   }
   ++b.reads;
@@ -463,6 +472,7 @@ void FeedButton(int bit, bool down) {
   Button& b = m.buttons[bit];
   m.active = true;
   if (down == b.hostDown) return;
+  ++m.inputTurn;
   b.hostDown = down;
   if (down && b.queue.size() >= kMaxQueuedTransitions) {
     b.dropping = true;
@@ -678,6 +688,7 @@ void Int33(Regs& r) {
         b.shown = b.hostDown;
         b.pressMs = NowLocalMs() - kMinPressMs;
         b.reads = kMinPressReads;
+        b.shownTurn = -1;
       }
       Reanchor();
       r.ax = 0xFFFF;

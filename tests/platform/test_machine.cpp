@@ -356,6 +356,27 @@ TEST_F(Machine, PressesComeOutOneByOne) {
   EXPECT_EQ(right, "######.#####...");
 }
 
+// A program that reads the buttons several times in each of its polls (its cursor put back by the
+// clock and the indicators, then the poll's own read) sees every press at the end of a poll, and a
+// release between two presses, however long it was busy while they were queued.
+TEST_F(Machine, PressesQueuedWhileBusyReachTheEndOfAPoll) {
+  MouseAsProgram(8);
+  for (int i = 0; i < 3; ++i) {  // three clicks 40 ms apart while the program draws
+    FeedButton(0, true);
+    MachineIdle(20);
+    FeedButton(0, false);
+    MachineIdle(20);
+  }
+  std::string seen;  // the last read of each poll
+  for (int poll = 0; poll < 10; ++poll) {
+    MachineIdle(10);
+    int last = 0;
+    for (int read = 0; read < 4; ++read) last = Buttons();
+    seen += last == 1 ? '#' : '.';
+  }
+  EXPECT_EQ(seen, "#.#.#.....");
+}
+
 // ---- The script ----------------------------------------------------------------------------------
 
 namespace {
