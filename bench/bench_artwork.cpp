@@ -2,16 +2,11 @@
 // full-capacity scheme as a two-page PDF, and one side of a 100 x 80 mm board as a PNG at 600 dpi
 // on A4. Targets: 150 ms each.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/bench_scheme.h"
-
-extern char** environ;
 
 namespace {
 
@@ -19,25 +14,12 @@ namespace {
 // regions, 40 vias: 410 pads and 400 tracks.
 const kb::Shape kSmallBoard = {10, 5, 10.0f, 16.0f, 7, 4, 410, 400};
 
-// Runs kelmo-export with `args`; false when it does not end with 0.
+// Runs kelmo-export with `args` (its report and warnings are not measured); false when it does
+// not end with 0.
 bool Export(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {KELMO_BINARY_DIR "/bin/kelmo-export"};
+  std::vector<std::string> all = {kb::kExportProgram};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Its report and warnings are not measured.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return false;
-  int st = 0;
-  if (waitpid(pid, &st, 0) != pid) return false;
-  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  return kb::RunQuiet(all) == 0;
 }
 
 void ArtworkProcess(benchmark::State& state) {

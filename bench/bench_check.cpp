@@ -2,19 +2,12 @@
 // process (copper geometry with its fills, then the check) and as a whole process,
 // `kelmo-export check full`, as a user runs it.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 
 #include "bench/bench_scheme.h"
 #include "board/board.h"
 #include "drc/drc.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,35 +33,16 @@ void CheckFullGeometryGiven(benchmark::State& state) {
 }
 BENCHMARK(CheckFullGeometryGiven)->Unit(benchmark::kMillisecond);
 
-// kelmo-export beside this program's directory: build/bench/kelmo_bench -> build/bin.
-std::string ExportProgram() {
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir.substr(0, dir.rfind('/')) + "/bin/kelmo-export";
-}
-
 void CheckFullProcess(benchmark::State& state) {
   kb::StartEditor();
   kb::WriteScheme(kb::kFull, "full");
-  const std::string prog = ExportProgram();
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-  char a0[] = "kelmo-export", a1[] = "check", a2[] = "full";
-  char* argv[] = {a0, a1, a2, nullptr};
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, prog.c_str(), &io, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-      state.SkipWithError(("cannot run " + prog).c_str());
+    const int code = kb::RunQuiet({kb::kExportProgram, "check", "full"});
+    if (code < 0 || code > 1) {  // 1: the scheme has findings, as this one does
+      state.SkipWithError(("cannot run " + kb::kExportProgram).c_str());
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&io);
 }
 BENCHMARK(CheckFullProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 

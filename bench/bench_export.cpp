@@ -2,9 +2,6 @@
 // the texts, the set of files), and kelmo-export gerber as a whole process side by side with
 // pcb-rnd -x gerber on the same board written as a pcb-rnd input file (the old gEDA PCB layout).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,27 +15,7 @@
 #include "board/board.h"
 #include "cam/cam.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs a program with its output thrown away; its exit code, or -1 when it cannot be started.
-int Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int r = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) return -1;
-  int st = 0;
-  if (::waitpid(pid, &st, 0) < 0) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 void ExportGerberInProcess(benchmark::State& state) {
   kb::StartEditor();
@@ -69,14 +46,14 @@ BENCHMARK(ExportGerberGeometry)->Unit(benchmark::kMillisecond);
 void ExportGerberProcess(benchmark::State& state) {
   kb::StartEditor();
   kb::WriteScheme(kb::kFull, "full");
-  const std::string exe = KELMO_BINARY_DIR "/bin/kelmo-export";
+  const std::string& exe = kb::kExportProgram;
   const bool fresh = state.range(0) == 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (fresh) std::filesystem::remove_all("gerber-out");
     ::sync();
     state.ResumeTiming();
-    if (Spawn({exe, "gerber", "full", "gerber-out"}) != 0) state.SkipWithError("kelmo-export failed");
+    if (kb::RunQuiet({exe, "gerber", "full", "gerber-out"}) != 0) state.SkipWithError("kelmo-export failed");
   }
   state.SetLabel(fresh ? "into a new directory" : "over the last run's files");
 }
@@ -130,7 +107,7 @@ void PcbRndGerber(benchmark::State& state) {
   kb::MakeScheme(kb::kFull);
   std::ofstream("full.pcb") << PcbFile(BuildCamGeometry(bd, CamOptions{}));
   std::filesystem::create_directories("pcb-out");
-  if (Spawn({"pcb-rnd", "--version"}) < 0) {
+  if (kb::RunQuiet({"pcb-rnd", "--version"}) < 0) {
     state.SkipWithError("pcb-rnd is not installed");
     return;
   }
@@ -141,7 +118,7 @@ void PcbRndGerber(benchmark::State& state) {
     std::filesystem::create_directories("pcb-out");
     ::sync();
     state.ResumeTiming();
-    if (Spawn({"pcb-rnd", "-x", "gerber", "--gerberfile", "pcb-out/full", "full.pcb"}) != 0)
+    if (kb::RunQuiet({"pcb-rnd", "-x", "gerber", "--gerberfile", "pcb-out/full", "full.pcb"}) != 0)
       state.SkipWithError("pcb-rnd failed");
   }
   state.SetLabel(fresh ? "into a new directory" : "over the last run's files");

@@ -2,6 +2,9 @@
 #include "bench/bench_scheme.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -18,6 +21,8 @@
 #include "tests/common/scheme_build.h"
 #include "tests/common/scratch_dir.h"
 #include "view/view.h"
+
+extern char** environ;
 
 namespace kb {
 namespace {
@@ -134,6 +139,23 @@ void WriteScheme(const Shape& s, const std::string& name) {
   MakeScheme(s);
   SetName(name);
   if (SaveScheme(name, bd)) std::abort();
+}
+
+int RunQuiet(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int r = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (r != 0) return -1;
+  int st = 0;
+  if (::waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace kb

@@ -3,6 +3,7 @@
 // scratch directory of its own, with the editor's work rectangle and fixed buttons; and the
 // generated schemes the benchmarks draw, print, load and save.
 #include <string>
+#include <vector>
 
 namespace kb {
 
@@ -34,5 +35,12 @@ void MakeScheme(const Shape& s);
 
 // Makes the scheme and writes it under `name` in the scratch directory.
 void WriteScheme(const Shape& s, const std::string& name);
+
+// The built kelmo-export program.
+const std::string kExportProgram = KELMO_BINARY_DIR "/bin/kelmo-export";
+
+// Runs a program (args[0], looked up on PATH when it has no slash) with its standard output and
+// error thrown away; its exit code, or -1 when it cannot be started or does not exit.
+int RunQuiet(const std::vector<std::string>& args);
 
 }  // namespace kb

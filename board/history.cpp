@@ -133,7 +133,6 @@ std::vector<uint8_t> SchemeImage(const Scheme& s) {
   return img;
 }
 
-bool SameScheme(const Scheme& a, const Scheme& b) { return SchemeImage(a) == SchemeImage(b); }
 
 void HistoryClear() {
   History& h = H();

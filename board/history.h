@@ -40,8 +40,6 @@ struct History {
 
 // The byte image of a scheme: every record of the three arrays, field by field (no padding).
 std::vector<uint8_t> SchemeImage(const Scheme& s);
-// True when the two schemes hold the same records, also behind the end records.
-bool SameScheme(const Scheme& a, const Scheme& b);
 
 // An empty history; the scheme as it is now counts as saved (after loading).
 void HistoryClear();
