@@ -17,15 +17,6 @@ namespace {
 class CheckX11 : public x11test::X11Test {
  protected:
   CheckX11() : X11Test({"Xvfb", "xdotool", "import"}, "check-x11", 220) {}
-  Image Screen(const std::string& name, int wx, int wy) {
-    Run("import -window root " + (dir / name).string());
-    return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
-  }
-  // The window's picture once `ready` holds for it (see When).
-  template <class Ready>
-  Image ScreenWhen(const std::string& name, int wx, int wy, Ready ready) {
-    return When([&] { return Screen(name, wx, wy); }, ready);
-  }
 };
 
 // Screen pixel of a board coordinate: the view opens at (5, 5) mm, 10 pixels a millimetre.
@@ -61,19 +52,10 @@ TEST_F(CheckX11, WindowShowsTheShortsCircleAndThePadsNetUntilTheNextKey) {
               {});
   SpawnKelmo("t");
   ASSERT_NE(kelmo, 0);
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = xs.X("xdotool search --class kelmo");
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(id.empty()) << "no window";
-  id = id.substr(0, id.find('\n'));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   int wx = 0, wy = 0;
-  const std::string geo = xs.X("xdotool getwindowgeometry --shell " + id);
-  ASSERT_NE(geo.find("X="), std::string::npos) << geo;
-  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
-  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+  const std::string id = FindWindow(wx, wy);
+  ASSERT_FALSE(id.empty()) << "no window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   // The pointer to a window pixel, a key, and time for the redraw.
   auto key = [&](int x, int y, const char* k) {
     return Run("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y) +

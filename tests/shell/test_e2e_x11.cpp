@@ -17,15 +17,6 @@ class E2eX11 : public x11test::X11Test {
  protected:
   E2eX11() : X11Test({"Xvfb", "xdotool", "import", "xprop"}, "x11", 97) {}
   std::string X(const std::string& args) { return xs.X(args); }
-  Image Screen(const std::string& name, int wx, int wy) {
-    Run("import -window root " + (dir / name).string());
-    return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
-  }
-  // The window's picture once `ready` holds for it (see When).
-  template <class Ready>
-  Image ScreenWhen(const std::string& name, int wx, int wy, Ready ready) {
-    return When([&] { return Screen(name, wx, wy); }, ready);
-  }
 };
 
 // The Exit button is drawn: the program has shown its first picture.
@@ -39,23 +30,15 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
   ASSERT_NE(kelmo, 0);
 
   // The window, named after the scheme.
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = X("xdotool search --class kelmo");
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  int wx = 0, wy = 0;
+  const std::string id = FindWindow(wx, wy);
   ASSERT_FALSE(id.empty()) << "no window";
-  id = id.substr(0, id.find('\n'));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   // The title names the scheme. (How the host's X11 layer encodes the dash of "Kelmo — demo" in
   // the two name properties depends on the locale it runs in.)
   const std::string names = X("xprop -id " + id + " WM_NAME _NET_WM_NAME");
   EXPECT_NE(names.find("Kelmo"), std::string::npos) << names;
   EXPECT_NE(names.find("demo"), std::string::npos) << names;
-  int wx = 0, wy = 0;
-  const std::string geo = X("xdotool getwindowgeometry --shell " + id);
-  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
-  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
 
   const Image start = ScreenWhen("start.png", wx, wy, [](const Image& img) {
     return Started(img) && img.is(40, 600, M / 2) && img.count(165, 41, 165, 616, M / 3) > 300;
@@ -94,18 +77,10 @@ TEST_F(E2eX11, WindowShowsTheLayoutFollowsThePointerAndEndsWithEsc) {
 TEST_F(E2eX11, WindowShowsTheBandAndTheMessageAndTakesEveryClick) {
   SpawnKelmo("fresh");  // no files: an empty board, origin (0, 0)
   ASSERT_NE(kelmo, 0);
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = X("xdotool search --class kelmo");
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(id.empty()) << "no window";
-  id = id.substr(0, id.find('\n'));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   int wx = 0, wy = 0;
-  const std::string geo = X("xdotool getwindowgeometry --shell " + id);
-  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
-  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+  const std::string id = FindWindow(wx, wy);
+  ASSERT_FALSE(id.empty()) << "no window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   auto at = [&](int x, int y) {
     return "mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y);
   };

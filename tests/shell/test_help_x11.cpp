@@ -18,14 +18,10 @@ class HelpX11 : public x11test::X11Test {
   HelpX11() : X11Test({"Xvfb", "xdotool", "import"}, "help", 197) {}
   int wx = 0, wy = 0;
   std::string id;
-  Image Shot(const std::string& name) {
-    Run("import -window root " + (dir / name).string());
-    return Crop(ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
-  }
-  // The window's picture once `ready` holds for it (see When).
+  Image Shot(const std::string& name) { return Screen(name, wx, wy); }
   template <class Ready>
   Image ShotWhen(const std::string& name, Ready ready) {
-    return When([&] { return Shot(name); }, ready);
+    return ScreenWhen(name, wx, wy, ready);
   }
   bool Do(const std::string& xdotool) {
     return Run("xdotool windowfocus " + id + " sleep 0.2 " + xdotool + " sleep 0.3");
@@ -46,15 +42,8 @@ TEST_F(HelpX11, F1ShowsThePageUntilTheNextInputThenThePictureIsAsBefore) {
   const std::string pads = ReadFile(dir / "demo.pin");
   SpawnKelmo("demo");
   ASSERT_NE(kelmo, 0);
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = xs.X("xdotool search --class kelmo");
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  id = FindWindow(wx, wy);
   ASSERT_FALSE(id.empty()) << "no window";
-  id = id.substr(0, id.find('\n'));
-  const std::string geo = xs.X("xdotool getwindowgeometry --shell " + id);
-  std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
-  std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
   ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(wx + 600) + " " + std::to_string(wy + 400)));
   // The first picture, once drawn: the Exit button there and the page's box as in the shot before.
   Image last;

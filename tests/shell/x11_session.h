@@ -134,6 +134,31 @@ class X11Test : public ::testing::Test {
     }
     return img;
   }
+  // The program's 1024 x 768 picture in a screenshot of the display, its window at (wx, wy).
+  Image Screen(const std::string& name, int wx, int wy) {
+    Run("import -window root " + (dir / name).string());
+    return shelltest::Crop(shelltest::ReadPng(dir / name), wx, wy, kVideoW, kVideoH);
+  }
+  // The window's picture once `ready` holds for it (see When).
+  template <class Ready>
+  Image ScreenWhen(const std::string& name, int wx, int wy, Ready ready) {
+    return When([&] { return Screen(name, wx, wy); }, ready);
+  }
+  // Waits up to 10 s for the program's window; its id and position, or "" when none came.
+  std::string FindWindow(int& wx, int& wy) {
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+      id = xs.X("xdotool search --class kelmo");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (id.empty()) return id;
+    id = id.substr(0, id.find('\n'));
+    const std::string geo = xs.X("xdotool getwindowgeometry --shell " + id);
+    if (geo.find("X=") == std::string::npos || geo.find("Y=") == std::string::npos) return "";
+    std::sscanf(geo.c_str() + geo.find("X="), "X=%d", &wx);
+    std::sscanf(geo.c_str() + geo.find("Y="), "Y=%d", &wy);
+    return id;
+  }
   // Starts the program on `scheme` in dir, in a window on this display through the SDL host; its
   // output goes to stdout.txt, and `kelmo` is its process (0 when it did not start). In the
   // sanitizer build the display stack (X11, D-Bus, the GL driver it loads and unloads) leaves
