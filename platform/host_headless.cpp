@@ -20,7 +20,7 @@ constexpr int kTextCharMs = 10;    // typing speed of the "text" command
 constexpr int kClickHoldMs = 20;   // default hold of the "click" command
 constexpr const char* kDefaultClock = "2026-01-05 12:00:00";
 
-enum class Op { Wait, At, Move, Down, Up, Key, Shift, Shot, Quit };
+enum class Op { Wait, At, Move, Down, Up, Wheel, Key, Shift, Shot, Quit };
 
 struct Cmd {
   Op op;
@@ -167,6 +167,10 @@ std::vector<Cmd> Parse(const std::string& text) {
       out.push_back(Mk(Op::Down, ButtonBit(w[1])));
       out.push_back(Mk(Op::Wait, hold));
       out.push_back(Mk(Op::Up, ButtonBit(w[1])));
+    } else if (op == "wheel" && (w.size() == 2 || w.size() == 3) && (w[1] == "up" || w[1] == "down") &&
+               (w.size() == 2 || (ParseInt(w[2], x) && x >= 1 && x <= 127))) {
+      const int steps = w.size() == 3 ? x : 1;
+      out.push_back(Mk(Op::Wheel, w[1] == "up" ? -steps : steps));
     } else if (op == "key" && w.size() == 2) {
       Cmd c = Mk(Op::Key);
       if (ParseKey(w[1], c)) {
@@ -226,6 +230,7 @@ void Execute(const Cmd& c) {
     case Op::Move: FeedPointer(c.a, c.b); break;
     case Op::Down: FeedButton(c.a, true); break;
     case Op::Up: FeedButton(c.a, false); break;
+    case Op::Wheel: FeedWheel(c.a); break;
     case Op::Key:
       if ((c.b & 0x200) != 0) {
         const auto ch = static_cast<uint8_t>(c.a);

@@ -206,6 +206,12 @@ void Handle(const SDL_Event& e) {
         FeedPointer(PictureX(e.motion.x), PictureY(e.motion.y));
       }
       break;
+    case SDL_MOUSEWHEEL: {
+      // SDL counts away from the user as positive; the driver towards the user.
+      const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (y != 0) FeedWheel(-y);
+      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int bit = ButtonBitOf(e.button.button);
@@ -231,7 +237,10 @@ bool SOpen(int w, int h, const char* title) {
   }
   SDL_Rect desk{0, 0, w, h};
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
-  const int scale = WindowScale(std::getenv("KELMO_SCALE"), desk.w, desk.h, w, h);
+  const char* setting = std::getenv("KELMO_SCALE");
+  int scale = WindowScale(setting, desk.w, desk.h, w, h);
+  const int remembered = WindowScalePreference();
+  if (setting == nullptr && remembered > 0) scale = std::min(scale, remembered);
   sd.w = w, sd.h = h, sd.ox = 0, sd.oy = 0, sd.scale = scale;
   sd.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
                                h * scale, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -244,6 +253,7 @@ bool SOpen(int w, int h, const char* title) {
       const int fit = WindowScale(nullptr, desk.w - left - right, desk.h - top - bottom, w, h);
       if (fit < scale) SDL_SetWindowSize(sd.window, w * fit, h * fit);
     }
+    NoteWindowScale(scale);
   }
   if (sd.window == nullptr || SDL_GetWindowSurface(sd.window) == nullptr) {
     std::fprintf(stderr, "kelmo: SDL: %s\n", SDL_GetError());
@@ -323,6 +333,7 @@ void SPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
   if (s == nullptr || s->w < w || s->h < h) return;
   if (s != sd.surface) {  // a new window size: the largest whole scale that fits, centred
     sd.scale = WindowScale(nullptr, s->w, s->h, w, h);
+    NoteWindowScale(sd.scale);
     sd.ox = (s->w - w * sd.scale) / 2;
     sd.oy = (s->h - h * sd.scale) / 2;
     sd.border = true;

@@ -34,6 +34,8 @@ constexpr size_t kMaxQueuedTransitions = 16;
 constexpr int kQuietPolls = 32;
 constexpr int kQuietWaitMs = 15;
 constexpr int64_t kDayMs = 86400000;
+// Wheel steps kept for the program at most, either way (function 3 reports them in a signed byte).
+constexpr int kMaxWheel = 127;
 
 // What the driver reports follows the host's transitions one at a time, so that every press the
 // host reports is seen as a press of its own: a press shows as held for its minimum (kMinPressMs
@@ -91,6 +93,8 @@ struct MachineState {
   int ratioX = 8, ratioY = 8;   // mickeys per 8 pixels
   int cursorLevel = -1;
   Button buttons[3];
+  bool wheelOn = false;  // the program asked for the wheel (function 11h): function 3 reports it
+  int wheel = 0;         // wheel steps fed and not yet reported (positive: towards the user)
 
   // End of the run requested by the host
   bool quit = false;
@@ -485,6 +489,22 @@ void FeedButton(int bit, bool down) {
   b.queue.push_back(Transition{down, NowLocalMs()});
 }
 
+namespace {
+int preferredScale = 0, shownScale = 0;
+}  // namespace
+void SetWindowScalePreference(int scale) {
+  preferredScale = scale >= 1 && scale <= kMaxWindowScale ? scale : 0;
+}
+int WindowScalePreference() { return preferredScale; }
+int WindowScaleNow() { return shownScale; }
+void NoteWindowScale(int scale) { shownScale = scale; }
+
+void FeedWheel(int steps) {
+  m.active = true;
+  ++m.inputTurn;
+  m.wheel = Clamp(m.wheel + steps, -kMaxWheel, kMaxWheel);
+}
+
 void FeedKey(uint16_t biosWord) {
   m.active = true;
   if (m.keyCount >= kKeyBufSize) return;  // buffer full: the key is lost
@@ -682,6 +702,8 @@ void Int33(Regs& r) {
       m.cursorLevel = -1;
       m.posX = (m.minX + m.maxX) / 2;
       m.posY = (m.minY + m.maxY) / 2;
+      m.wheelOn = false;
+      m.wheel = 0;
       for (Button& b : m.buttons) {  // the driver forgets what it had not reported
         b.queue.clear();
         b.dropping = false;
@@ -699,6 +721,10 @@ void Int33(Regs& r) {
     case 0x03:
       CheckQuit();
       r.bx = ReadButtons();
+      if (m.wheelOn) {  // BH: the wheel steps since the last call, signed
+        r.bx = static_cast<uint16_t>(r.bx | (static_cast<uint8_t>(static_cast<int8_t>(m.wheel)) << 8));
+        m.wheel = 0;
+      }
       r.cx = static_cast<uint16_t>(m.posX);
       r.dx = static_cast<uint16_t>(m.posY);
       break;
@@ -724,6 +750,13 @@ void Int33(Regs& r) {
       m.ratioY = r.dx == 0 ? 1 : (r.dx > 0x7FFF ? 0x7FFF : r.dx);
       m.remX = m.remY = 0;
       Reanchor();
+      break;
+    case 0x11:  // wheel support: the signature and one wheel; function 3 reports it from now on
+      m.wheelOn = true;
+      m.wheel = 0;
+      r.ax = 0x574D;
+      r.bx = 0;
+      r.cx = 1;
       break;
     default: break;
   }

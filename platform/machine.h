@@ -36,6 +36,7 @@
 //   move X Y                pointer to screen pixel (X, Y)
 //   down left|right|middle  press a button;  up left|right|middle  release it
 //   click left|right [MS]   press, hold MS ms (default 20), release; the time line moves on by MS
+//   wheel up|down [N]       turn the wheel N steps (default 1) away from the user (up) or towards
 //   key NAME                press and release a key: Esc Enter Backspace Tab Space Left Right Up
 //                           Down Home End PgUp PgDn Ins Del (the cursor block) F1..F12, KP0..KP9
 //                           KP. KP+ KP- KP* KP/ KPEnter (keypad: with Num Lock off KP4 is 4B00h),
@@ -86,6 +87,16 @@ extern const Host kHeadlessHost;
 constexpr int kMaxWindowScale = 8;
 int WindowScale(const char* setting, int availW, int availH, int w, int h);
 
+// The scale the program remembers for its window: the SDL host opens at it (1..8) when KELMO_SCALE
+// is not set, as long as the window fits the usable desktop (0: the host chooses). Set before the
+// video opens; not touched by MachineReset.
+void SetWindowScalePreference(int scale);
+int WindowScalePreference();
+// The scale the window shows the picture at now (after a resize too); 0 without a window. The SDL
+// host reports it through NoteWindowScale.
+int WindowScaleNow();
+void NoteWindowScale(int scale);
+
 // The system's local wall-clock time, for hosts that run in real time (Host::localMs).
 int64_t SystemLocalMs();
 
@@ -96,6 +107,7 @@ const Host* ChooseHost();
 void FeedPointer(int x, int y);           // pointer position in screen pixels
 void FeedPointerDelta(int dx, int dy);    // relative motion in pixels (mickeys)
 void FeedButton(int bit, bool down);      // bit 0 left, 1 right, 2 middle
+void FeedWheel(int steps);                // wheel turned: steps > 0 towards the user, < 0 away
 void FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped when buffer full
 void FeedShift(uint8_t flags);            // the whole shift-flag byte (bits 0..6)
 void FeedQuit();                          // window closed: the program ends through ShutDown, code 0
@@ -120,7 +132,11 @@ uint8_t PortIn(uint16_t port);
 // The DAC as 6-bit triplets, for tests and the hosts.
 void DacRead(int index, uint8_t& r, uint8_t& g, uint8_t& b);
 
-// Interrupts: 33h functions 0, 2, 3, 7, 8, 0Fh; 16h functions 10h, 11h.
+// Interrupts: 33h functions 0, 2, 3, 7, 8, 0Fh and the wheel's 11h; 16h functions 10h, 11h.
+// The wheel as the wheel-mouse drivers give it: function 11h answers AX = 574Dh and CX bit 0 (one
+// wheel) and turns the report on; from then on function 3 gives in BH the wheel steps since its
+// last call (signed, positive towards the user, at most 127 either way), in BL the buttons. A
+// program that never calls 11h sees BH = 0. Function 0 turns the report off.
 void Int33(Regs& r);
 void Int16(Regs& r);
 // Pretend there is no mouse driver (function 0 then answers AX = 0).

@@ -3,6 +3,8 @@
 // The driver's own cursor stays hidden; the library draws the cursor itself and keeps the 17 x 17
 // block beneath it in ql.CursorSpace. ql.NoMouse is true while the picture is on the screen.
 // Without a mouse driver ql.ButtonMouse is FFFFh for the whole run and nothing here draws.
+#include <algorithm>
+
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -43,6 +45,9 @@ void MouseStartup() {
     r.dx = ToWord(static_cast<long>(GetMaxY() - MouseSizeY) * MouseScale);
     Int33(r);
     r = Regs{};
+    r.ax = 0x11;  // the wheel, where the driver has one
+    Int33(r);
+    r = Regs{};
     r.ax = 2;
     Int33(r);
     const int x = ql.MouseX, y = ql.MouseY;
@@ -58,9 +63,16 @@ void MouseGet(uint16_t& x1, uint16_t& y1) {
   Regs r;
   r.ax = 3;
   Int33(r);
-  ql.ButtonMouse = r.bx;
+  ql.ButtonMouse = r.bx & 0xFF;
+  ql.Wheel = std::clamp(ql.Wheel + static_cast<int8_t>(r.bx >> 8), -0x7FFF, 0x7FFF);
   x1 = static_cast<uint16_t>(r.cx / MouseScale);
   y1 = static_cast<uint16_t>(r.dx / MouseScale);
+}
+
+int TakeWheel() {
+  const int w = ql.Wheel;
+  ql.Wheel = 0;
+  return w;
 }
 
 bool MouseEvent(uint8_t n) {

@@ -45,6 +45,7 @@ struct QuarlinState {
   TMouseAreaEntry MouseArea[NumEventMouse + 1];
   uint16_t MouseX = 100, MouseY = 100;
   uint16_t ButtonMouse = 0;
+  int Wheel = 0;  // wheel steps read from the driver and not yet taken (TakeWheel): > 0 towards the user
   bool NoMouse = true;  // true while the cursor picture is on the screen
   std::string CursorSpace;
   uint16_t CursorSpaceSize = 0;
@@ -110,6 +111,9 @@ void MouseDraw();
 void SwapG(int16_t& a, int16_t& b);
 void SetMouseCursor(MouseCursorType c);  // the default cursor outside all areas
 void SetFullingTime(FullingTimeType f);
+// The wheel steps the driver reported since the last call (every position read gathers them into
+// ql.Wheel); positive towards the user. 0 without a wheel or a mouse driver.
+int TakeWheel();
 void ClearKeyInResult();                  // KeyInResult becomes 0: no key, no button
 
 // ---- Bitmap-font text and values ----------------------------------------------------------

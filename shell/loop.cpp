@@ -23,7 +23,7 @@ constexpr uint16_t kDetStep = 6;   // detail-list step: two rows of three button
 // The zoom stops eight doublings either side of the starting 10 pixels per mm: far enough to see a
 // drill hole large or a board of metres whole, and short of the scales at which the read-out of
 // the cursor position would leave the range of a Single.
-constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
+constexpr float kMinScale = MinPixPerMM, kMaxScale = MaxPixPerMM;
 
 // The work area, the detail panel and the message strip.
 void Redraw() {
@@ -109,7 +109,7 @@ void IdlePoll() {
     redraw = ShiftHeld();
     ShiftTest();
     IdleRecovery(ql.KeyInResult != 0 || ButtonHeld() || moved || redraw);
-  } while (ql.KeyInResult == 0 && !ButtonHeld());
+  } while (ql.KeyInResult == 0 && !ButtonHeld() && ql.Wheel == 0);
   sh.KeyShift = ShiftHeld();  // as close to the key as can be: Shift may be let go by the dispatch
   ReleaseMessage();  // the input event that answers the message strip's message
   ReleaseCheckOverlay();
@@ -126,6 +126,18 @@ void Zoom(float factor) {
   const float x = vw.PixPerMMX * factor, y = vw.PixPerMMY * factor;
   if (x < kMinScale || x > kMaxScale || y < kMinScale || y > kMaxScale) return;
   SetScale(x, y);
+}
+
+// The wheel over the work area: each step away from the user doubles the scale, each step towards
+// the user halves it, about the board point under the cursor; a step beyond the bounds does
+// nothing.
+void WheelCommand(int steps) {
+  if (steps == 0 || !MouseInArea()) return;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    const float s = steps < 0 ? vw.PixPerMMX * 2.0f : vw.PixPerMMX / 2.0f;
+    if (s < kMinScale || s > kMaxScale || vw.PixPerMMX != vw.PixPerMMY) return;
+    ZoomAbout(s, ql.MouseX, ql.MouseY);
+  }
 }
 
 void LeftCommands() {
@@ -161,7 +173,7 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-// "s" saves, "c" and "n" show the design check, "g" writes the manufacturing files, "i" switches
+// "s" saves, "z" zooms to fit the board, "c" and "n" show the design check, "g" writes the manufacturing files, "i" switches
 // the grid between the metric and the inch steps, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redo;
 // KeyEditCommand acts on its own keys and leaves every other one alone.
 void KeyCommand() {
@@ -169,6 +181,8 @@ void KeyCommand() {
     Save();
   } else if (KeyInRes(0) == 'c' || KeyInRes(0) == 'n') {
     DesignCheckKey(KeyInRes(0));
+  } else if (KeyInRes(0) == 'z') {
+    ZoomToFit();
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
   } else if (KeyInRes(0) == 'i') {
@@ -209,6 +223,7 @@ void MainLoop() {
     // Every command that changes the scheme is one undo step.
     HistoryMark();
     sh.Step = Cp866("изменение схемы");
+    WheelCommand(TakeWheel());
     if (ql.ButtonMouse == 1) LeftCommands();
     if (ql.ButtonMouse == 2) RightCommands();
     KeyCommand();

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   if (const int code = KelmoCommandLine(KELMO_PROGRAM, argc, argv); code >= 0) return code;
   int code = 0;
   try {
+    PrepareWindowScale();
     InitQuarlin();
     KelmoMain();
   } catch (const RunError& e) {
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     code = rtHeapOverflow;
   }
-  if (code == 0) EndRecovery();  // Esc, Exit or the window closed: unsaved work is kept
+  if (code == 0) {  // Esc, Exit or the window closed: unsaved work is kept, and the settings
+    EndRecovery();
+    RememberSettings(false);
+  }
   const int rc = RunExitProcs(code);
   ReportRecovery();
   return rc;

@@ -41,7 +41,7 @@ void Load() {
   if (got.fault) EndWithFault(got.fault);
   RestoreScheme(got.scheme);
   if (!got.found) return;  // no pad file: an empty scheme, the origin unchanged
-  SetOrigin(SnapOrigin(got.minX), SnapOrigin(got.minY));
+  SetOrigin(OpeningOrigin(got.minX), OpeningOrigin(got.minY));
 }
 
 void EndWithFault(const FileFault& f) {
@@ -58,6 +58,7 @@ bool Save() {
   if (!f) {
     HistorySaved();
     RemoveRecovery();
+    RememberSettings(true);
     ShowMessage(Esc('3') + "Saved...");
     return true;
   }

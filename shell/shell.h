@@ -115,6 +115,46 @@ bool Save();
 // directory or the error. The editor goes on.
 void ExportGerber();
 
+// ---- Remembered settings (shell/settings.cpp) ----------------------------------------------
+// SettingsPath(): $XDG_CONFIG_HOME/kelmo/kelmo.conf, or ~/.config/kelmo/kelmo.conf when that is
+// not set to an absolute path ("" without either). Lines of key=value ('#' starts a comment):
+//   grid=metric|inch  step=coarse|fine  fill=on|off  scale=0..8 (0: the host chooses)
+//   scheme=FAMILY STEP /absolute/path/of/the/scheme   the grid a scheme was last saved with, the
+//                     most recent last, at most kMaxRememberedSchemes of them
+// Another key is passed over; a line without '=', a bad value, a file that is not a plain file or
+// is larger than 1 MiB make the whole file damaged.
+struct SchemeGrid {
+  bool inch = false, fine = true;
+  std::string path;  // the scheme's absolute path (unused for the general grid)
+};
+struct Settings {
+  SchemeGrid grid;  // the grid of a scheme that has no entry of its own
+  bool fill = false;
+  int scale = 0;
+  std::vector<SchemeGrid> schemes;
+};
+constexpr size_t kMaxRememberedSchemes = 100;
+struct SettingsRead {
+  Settings settings;     // the defaults when the file is missing or damaged
+  bool found = false;    // there is a file
+  bool damaged = false;  // it could not be read as settings: ignored
+};
+std::string SettingsPath();
+bool ParseSettings(const std::string& text, Settings& out);  // false: damaged (out unchanged)
+std::string FormatSettings(const Settings& s);
+SettingsRead ReadSettingsFile();
+// Writes the whole file: a temporary beside it created exclusively, flushed, renamed over it (the
+// directories made when missing). 0 or the I/O code; on a failure the old file is as it was.
+int WriteSettingsFile(const Settings& s);
+// Before the window opens: the remembered window scale becomes the host's preference.
+void PrepareWindowScale();
+// Before the scheme is loaded: the grid (the scheme's own when it has an entry) and the detail
+// filling. A damaged file gives its warning for the message strip (also logged), else "".
+std::string ApplySettings();
+// Writes the settings of the session: grid, filling, the window's scale, and with schemeSaved the
+// scheme's own grid. A failure is logged; the editor goes on.
+void RememberSettings(bool schemeSaved);
+
 // ---- Undo and redo (shell/undo.cpp) ---------------------------------------------------------
 // The key words of the keyboard service: Ctrl+Z (with Shift held: redo) and Ctrl+Y.
 constexpr uint16_t kKeyUndo = 0x2C1A, kKeyRedo = 0x1519;

@@ -158,11 +158,13 @@ void KelmoMain() {
   }
   SetName(ParamStr(1));
   ShowTitle();
+  const std::string settingsWarning = ApplySettings();
   Load();
   HistoryClear();
   SetWorkRect(ToWord(GetMaxX() - 150), ToWord(GetMaxY() - 150));
   RegisterLayout();
   AnnounceRecovery();
+  if (!settingsWarning.empty()) ShowMessage(settingsWarning);
   KeyIn();  // a key that was waiting is read here and overwritten before any command sees it
   sh.Editing = true;
   MainLoop();

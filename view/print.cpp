@@ -93,6 +93,20 @@ uint32_t TilesDown(float start, float last, long H, float ppmm) {
   return TileCount(start, last, H, ppmm, static_cast<uint32_t>(0x7FFFFFFF / std::max(1L, H)));
 }
 
+// What the job covers: from the origin that leaves the pads' margin (as a scheme opens with) to
+// the margin beyond the largest pad coordinates, so that every pad prints whole. False without
+// pads.
+bool PrintBox(float& sx, float& sy, float& maxX, float& maxY) {
+  MaxMinSearch(sx, sy, maxX, maxY, true);
+  if (!(sx <= maxX && sy <= maxY)) return false;
+  const long double m = PadsMargin();
+  sx = MarginOrigin(sx);
+  sy = MarginOrigin(sy);
+  maxX = static_cast<float>(maxX + m);
+  maxY = static_cast<float>(maxY + m);
+  return true;
+}
+
 // The W pixels of screen row y from column 41 on, as GetPixel reads them, in one block read.
 const uint8_t* SampleRow(std::vector<uint8_t>& buf, long y, long W) {
   if (!graph.open || !VideoIsOpen()) {  // no picture: every pixel reads as 0, as GetPixel answers
@@ -120,8 +134,7 @@ int Print(DosFile& lst) {
   SetScale(kDotsPerMM, kDotsPerMM);
 
   float sx, sy, maxX, maxY;
-  MaxMinSearch(sx, sy, maxX, maxY, true);
-  const bool empty = !(sx <= maxX && sy <= maxY);
+  const bool empty = !PrintBox(sx, sy, maxX, maxY);
 
   const long W = static_cast<long>(vw.x2work) - 41;  // tile columns 41 .. x2work - 1
   const long H = static_cast<long>(vw.y2work) - 41;  // tile rows 41 .. y2work - 1
@@ -224,8 +237,7 @@ int Print(DosFile& lst) {
 
 bool PrintFits() {
   float sx, sy, maxX, maxY;
-  MaxMinSearch(sx, sy, maxX, maxY, true);
-  if (!(sx <= maxX && sy <= maxY)) return true;  // no pads: an empty job
+  if (!PrintBox(sx, sy, maxX, maxY)) return true;  // no pads: an empty job
   const long W = static_cast<long>(vw.x2work) - 41, H = static_cast<long>(vw.y2work) - 41;
   return TilesAcross(sx, maxX, W, kDotsPerMM) != 0 && TilesDown(sy, maxY, H, kDotsPerMM) != 0;
 }

@@ -10,6 +10,7 @@
 // a fraction of a pixel: the lines then cover every column (row) up to the last line's, which is
 // computed from the step count, and those columns are drawn once each. The loop never hangs and
 // never draws more lines than the budget plus the rectangle's width (height).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ namespace {
 
 using LD = long double;
 
-// The inch family: lines at the multiples k * GridStep() from the first one at or after the view
+// The lattice families: lines at the multiples k * GridStep() from the first one at or after the view
 // origin to the far edge, each where the transform puts the Single nearest to it. A line on the
 // pixel of the one before is not drawn again; past the budget the steps are a fraction of a pixel
 // and the remaining columns (rows) up to the last line's are drawn once each, as in the metric
@@ -76,7 +77,9 @@ void GridFamily(bool vertical, float maxX, float maxY) {
   };
   CoordTest();
   const long budget = 8L * (extent + 2) + 64;
-  if (vw.InchGrid) {
+  // The inch family, and the metric one while the origin is off its lattice (after a zoom about
+  // the cursor or to fit), lie on the multiples of the step in board coordinates.
+  if (vw.InchGrid || fmodl(static_cast<LD>(top), static_cast<LD>(step)) != 0) {
     InchFamily(draw, vertical, top, far, scale, extent, budget);
     if (vertical) VerticalLinesWL(columns.data(), static_cast<int>(columns.size()), a0, a1);
     ViewportAll();
@@ -129,6 +132,72 @@ void LineOut(int i) {
   const TOncePin& b = bd.pin[l.p2];
   Line1(a.x, a.y, b.x, b.y);
 }
+
+// A detail's frame as DetOut draws it: the box of its pads' centres widened by dmDetFrame.
+struct Frame {
+  float x1, y1, x2, y2;
+};
+Frame FrameOf(int n) {
+  float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
+  const TOnceDet& d = bd.det[n];
+  for (int j = 0; j <= MaxPinD && d.pin[j] != NoPin; ++j) {
+    const TOncePin& p = bd.pin[d.pin[j]];
+    if (p.x > maxX) maxX = p.x;
+    if (p.x < minX) minX = p.x;
+    if (p.y > maxY) maxY = p.y;
+    if (p.y < minY) minY = p.y;
+  }
+  const LD e = dmDetFrame;
+  return {static_cast<float>(minX - e), static_cast<float>(minY - e), static_cast<float>(maxX + e),
+          static_cast<float>(maxY + e)};
+}
+
+// Where the flood of each fill point may go: the frame of the first detail that holds it, else
+// the smallest frame around it, else the board's extent (the pads' box widened by the largest
+// pad). Worked out once a redraw, when a flood is drawn.
+class FloodBounds {
+ public:
+  Frame Of(int pad, int nDets, int nPins) {
+    if (!ready_) Build(nDets, nPins);
+    const int owner = owner_[static_cast<size_t>(pad)];
+    if (owner >= 0) return frames_[static_cast<size_t>(owner)];
+    const TOncePin& p = bd.pin[pad];
+    const Frame* best = nullptr;
+    LD bestArea = 0;
+    for (const Frame& f : frames_) {
+      if (!(p.x >= f.x1 && p.x <= f.x2 && p.y >= f.y1 && p.y <= f.y2)) continue;
+      const LD area = (static_cast<LD>(f.x2) - f.x1) * (static_cast<LD>(f.y2) - f.y1);
+      if (best == nullptr || area < bestArea) best = &f, bestArea = area;
+    }
+    return best != nullptr ? *best : board_;
+  }
+
+ private:
+  void Build(int nDets, int nPins) {
+    ready_ = true;
+    owner_.assign(static_cast<size_t>(nPins), -1);
+    frames_.clear();
+    for (int n = 0; n < nDets; ++n) {
+      frames_.push_back(FrameOf(n));
+      const TOnceDet& d = bd.det[n];
+      for (int j = 0; j <= MaxPinD && d.pin[j] != NoPin; ++j) {
+        const uint16_t i = d.pin[j];
+        if (i < nPins && owner_[i] < 0) owner_[i] = n;
+      }
+    }
+    float x1, y1, x2, y2;
+    MaxMinSearch(x1, y1, x2, y2, true);
+    LD largest = 0;
+    for (int k = 1; k <= kPadKindCount; ++k)
+      largest = std::max<LD>(largest, PadGeometryOf(static_cast<uint8_t>(k)).half);
+    board_ = {static_cast<float>(x1 - largest), static_cast<float>(y1 - largest),
+              static_cast<float>(x2 + largest), static_cast<float>(y2 + largest)};
+  }
+  bool ready_ = false;
+  std::vector<int> owner_;
+  std::vector<Frame> frames_;
+  Frame board_{};
+};
 
 std::string Counter(const std::string& label, int max, int total) {
   static const std::string kTotal = Cp866(", всего: ");
@@ -204,6 +273,7 @@ void OutScreen() {
   SetLineStyle(SolidLn, 0, NormWidth);
 
   // The pads, each over its selection cross.
+  FloodBounds bounds;
   for (int i = 0; i < nPins; ++i) {
     const TOncePin& p = bd.pin[i];
     if (i == bd.SelectPin) {
@@ -223,7 +293,13 @@ void OutScreen() {
       case PadShape::Point: SetColor(SideColour(side)), Circle1(p.x, p.y, half, true); break;
       case PadShape::Fill: {
         const int c = SideColour(side);
-        SetColor(c), FloodPixel(p.x, p.y, static_cast<uint8_t>(c));
+        SetColor(c);
+        if (vw.DetFill) {
+          const Frame f = bounds.Of(i, nDets, nPins);
+          FloodPixelWithin(p.x, p.y, static_cast<uint8_t>(c), f.x1, f.y1, f.x2, f.y2);
+        } else {
+          FloodPixel(p.x, p.y, static_cast<uint8_t>(c));
+        }
         break;
       }
       case PadShape::None: break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/geometry.h"
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "quarlin/quarlin.h"
@@ -128,6 +129,43 @@ long double GridStep() {
 }
 void SetVisual(bool f, bool s) { vw.VisualF = f, vw.VisualS = s; }
 void SetDetFill(bool on) { vw.DetFill = on; }
+
+void ZoomAbout(float ppmm, int sx, int sy) {
+  const LD ox = sx - x1work, oy = sy - y1work;
+  const LD bx = vw.TopX + ox / vw.PixPerMMX, by = vw.TopY + oy / vw.PixPerMMY;
+  SetScale(ppmm, ppmm);
+  SetOrigin(static_cast<float>(bx - ox / ppmm), static_cast<float>(by - oy / ppmm));
+}
+
+long double PadsMargin() {
+  LD largest = 0;
+  for (int k = 1; k <= kPadKindCount; ++k)
+    largest = std::max<LD>(largest, PadGeometryOf(static_cast<uint8_t>(k)).half);
+  return largest + GridStep();
+}
+
+float MarginOrigin(float low) {
+  const LD v = static_cast<LD>(low) - PadsMargin();
+  if (!std::isfinite(v)) return low;
+  return static_cast<float>(floorl(v / MaxStepGrid) * MaxStepGrid);
+}
+
+float OpeningOrigin(float low) { return low == 1000.0f ? 0.0f : MarginOrigin(low); }
+
+bool ZoomToFit() {
+  float x1, y1, x2, y2;
+  MaxMinSearch(x1, y1, x2, y2, true);
+  if (!(x1 <= x2 && y1 <= y2)) return false;
+  const LD m = PadsMargin();
+  const LD w = static_cast<LD>(x2) - x1 + 2 * m, h = static_cast<LD>(y2) - y1 + 2 * m;
+  const LD pw = vw.x2work - x1work, ph = vw.y2work - y1work;
+  if (!std::isfinite(w) || !std::isfinite(h) || !(pw > 0) || !(ph > 0)) return false;
+  const float s = static_cast<float>(std::clamp<LD>(std::min(pw / w, ph / h), MinPixPerMM, MaxPixPerMM));
+  const LD cx = (static_cast<LD>(x1) + x2) / 2, cy = (static_cast<LD>(y1) + y2) / 2;
+  SetScale(s, s);
+  SetOrigin(static_cast<float>(cx - pw / 2 / s), static_cast<float>(cy - ph / 2 / s));
+  return true;
+}
 
 // ---- Transform ------------------------------------------------------------------------------
 int ph2virtX(float x) { return ClampInt(VirtX(x)); }
@@ -257,7 +295,13 @@ void BarDet(float x1, float y1, float x2, float y2, bool mode) {
     BarDetPx(a, b, c, d, filled);
 }
 
-void FloodPixel(float x, float y, uint8_t c) {
+namespace {
+
+struct FloodBound {
+  float x1, y1, x2, y2;
+};
+
+void FloodPixelIn(float x, float y, uint8_t c, const FloodBound* bound) {
   const LD a = VirtX(x), b = VirtY(y);
   i64 ia = 0, ib = 0;
   const bool near = SmallInt(a, ia) && SmallInt(b, ib);  // beyond: outside the viewport, nothing to paint
@@ -265,10 +309,35 @@ void FloodPixel(float x, float y, uint8_t c) {
                         : CullOutside(a, b, a, b);
   if (!off) CoordTest();
   SetFillStyle(HatchFill, GetMaxColor() >> 1);
-  if (vw.DetFill && near && !off) FloodFill(static_cast<int>(ia), static_cast<int>(ib), c);
+  if (vw.DetFill && near && !off) {
+    if (bound == nullptr) {
+      FloodFill(static_cast<int>(ia), static_cast<int>(ib), c);
+    } else {
+      // The viewport becomes the bound's pixels inside the work rectangle; the seed is counted
+      // from its corner.
+      const LD w = vw.x2work - x1work, h = vw.y2work - y1work;
+      const LD l = fmaxl(0, fminl(w, VirtX(bound->x1))), r = fmaxl(0, fminl(w, VirtX(bound->x2)));
+      const LD t = fmaxl(0, fminl(h, VirtY(bound->y1))), d = fmaxl(0, fminl(h, VirtY(bound->y2)));
+      if (ia >= l && ia <= r && ib >= t && ib <= d) {
+        const int il = IntOf(l), it = IntOf(t);
+        SetViewPort(x1work + il, y1work + it, x1work + IntOf(r), y1work + IntOf(d), ClipOn);
+        FloodFill(static_cast<int>(ia) - il, static_cast<int>(ib) - it, c);
+        CoordTest();
+      }
+    }
+  }
   SetColor(c);
   if (near && !off) Circle(static_cast<int>(ia), static_cast<int>(ib), 5);
   ViewportAll();
+}
+
+}  // namespace
+
+void FloodPixel(float x, float y, uint8_t c) { FloodPixelIn(x, y, c, nullptr); }
+
+void FloodPixelWithin(float x, float y, uint8_t c, float x1, float y1, float x2, float y2) {
+  const FloodBound b{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  FloodPixelIn(x, y, c, &b);
 }
 
 bool MouseInArea() {

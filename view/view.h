@@ -37,6 +37,24 @@ void SetInchGrid(bool on);
 long double GridStep();
 void SetVisual(bool f, bool s);
 void SetDetFill(bool on);
+// The zoom's bounds: eight doublings either side of the starting 10 pixels per mm.
+constexpr float MinPixPerMM = 10.0f / 256, MaxPixPerMM = 10.0f * 256;
+// The scale becomes ppmm (both axes) and the origin moves so that the board point under screen
+// pixel (sx, sy) stays under it (within a pixel).
+void ZoomAbout(float ppmm, int sx, int sy);
+// The whole board in the work rectangle, centred: the box of the pads widened by PadsMargin on
+// every side at the largest scale that fits, held within MinPixPerMM .. MaxPixPerMM. False (the
+// view unchanged) without pads.
+bool ZoomToFit();
+// What is kept around the outermost pad centres so that no pad is cut: the largest pad's half
+// size and one step of the grid in use, mm.
+long double PadsMargin();
+// A view origin (one axis) that leaves PadsMargin beyond the smallest pad coordinate `low`, on
+// the 2.5 mm lattice of the scroll steps (the largest multiple of 2.5 mm at or below it).
+float MarginOrigin(float low);
+// The origin a scheme opens with, from the smallest pad coordinate below 1000 mm (1000: none, which
+// gives 0): MarginOrigin.
+float OpeningOrigin(float low);
 
 // ---- Transform and primitives --------------------------------------------------------------
 // Pixel offset inside the work rectangle. The primitives work with the exact offsets and keep
@@ -60,6 +78,9 @@ void Circle1(float x, float y, float r, bool Fill);
 void BarPin(float x, float y, float s);
 void BarDet(float x1, float y1, float x2, float y2, bool mode);
 void FloodPixel(float x, float y, uint8_t c);
+// FloodPixel whose flood stays inside the board rectangle (x1, y1)-(x2, y2) (and the work
+// rectangle); a seed outside it floods nothing.
+void FloodPixelWithin(float x, float y, uint8_t c, float x1, float y1, float x2, float y2);
 bool MouseInArea();
 void MouseInAreaCalc();
 

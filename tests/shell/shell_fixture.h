@@ -3,6 +3,8 @@
 // module's state fresh: the ground of the in-process shell tests.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
 
@@ -23,6 +25,8 @@ class ShellFixture : public ::testing::Test {
     home = std::filesystem::current_path();
     dir = shelltest::ScratchDir("unit");
     std::filesystem::current_path(dir);
+    // The editor's remembered settings live in the scratch directory (none at first).
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};

@@ -299,6 +299,11 @@ inline pid_t Spawn(const fs::path& dir, const std::string& exe, const std::vecto
   }
   for (const auto& [k, v] : env)
     if (!v.empty()) envs.push_back(k + "=" + v);
+  // The program's remembered settings stay in its directory unless the caller names a place.
+  if (env.count("XDG_CONFIG_HOME") == 0) {
+    std::erase_if(envs, [](const std::string& s) { return s.rfind("XDG_CONFIG_HOME=", 0) == 0; });
+    envs.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+  }
   std::vector<char*> envp;
   for (auto& s : envs) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -44,8 +44,9 @@ std::string MoveKey(int x, int y, const char* key) {
          "\nwait 300\n";
 }
 
-// Screen pixel of a board coordinate: the view opens at (5, 5) mm, 10 pixels a millimetre.
-int Px(double mm) { return 40 + static_cast<int>(std::lround((mm - 5) * 10)); }
+// Screen pixel of a board coordinate: the view opens at (2.5, 2.5) mm, the pads' margin before
+// the pads at 6.25 mm, 10 pixels a millimetre.
+int Px(double mm) { return 40 + static_cast<int>(std::lround((mm - 2.5) * 10)); }
 
 // Red pixels on a ring of radius 12 around (x, y), at 16 angles.
 int RedOnRing(const LastPictures& p, int cx, int cy, int x, int y) {

@@ -19,8 +19,9 @@ class CheckX11 : public x11test::X11Test {
   CheckX11() : X11Test({"Xvfb", "xdotool", "import"}, "check-x11", 220) {}
 };
 
-// Screen pixel of a board coordinate: the view opens at (5, 5) mm, 10 pixels a millimetre.
-int Px(double mm) { return 40 + static_cast<int>(std::lround((mm - 5) * 10)); }
+// Screen pixel of a board coordinate: the view opens at (2.5, 2.5) mm, the pads' margin before
+// the pads at 6.25 mm, 10 pixels a millimetre.
+int Px(double mm) { return 40 + static_cast<int>(std::lround((mm - 2.5) * 10)); }
 
 // Pixels of colour `index` on a ring of radius 12 around (x, y), at 16 angles (one pixel of
 // slack each way for the rasterized circle).

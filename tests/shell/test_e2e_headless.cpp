@@ -23,7 +23,9 @@ struct Demo {
   float topX = 0, topY = 0;  // the view origin the program opens with
 };
 
-float Snap(float v) { return 2.5f * static_cast<float>(std::nearbyint(v / 2.5f)); }
+// The opening origin: the largest pad's half size (1.1 mm) and a step of the 1.25 mm grid before
+// the smallest pad coordinate, down to a multiple of 2.5 mm.
+float Opening(float v) { return 2.5f * static_cast<float>(std::floor((v - 2.35) / 2.5)); }
 
 Demo ReadDemo() {
   Demo d;
@@ -40,8 +42,8 @@ Demo ReadDemo() {
     minX = std::min(minX, p.x);
     minY = std::min(minY, p.y);
   }
-  d.topX = minX >= 1000 ? 0 : Snap(minX);
-  d.topY = minY >= 1000 ? 0 : Snap(minY);
+  d.topX = minX >= 1000 ? 0 : Opening(minX);
+  d.topY = minY >= 1000 ? 0 : Opening(minY);
   for (size_t o = 0; o + 5 <= lin.size() && lin[o + 4] != 0; o += 5) ++d.tracks;
   for (size_t o = 0; o + 125 <= det.size(); o += 125) {
     uint16_t first;

@@ -12,7 +12,7 @@ using namespace edittest;
 
 namespace {
 
-// Pad 0 at (10, 10) puts the origin there, so board (x, y) is at screen (40 + 10 (x - 10), ...).
+// Pad 0 at (12.5, 12.5) puts the origin at (10, 10), the pads' margin before it, so board (x, y) is at screen (40 + 10 (x - 10), ...).
 // Pads 1..4 at (20, 20), (30, 20), (20, 30) (a side-0 point) and (30, 30); tracks 1-2, 2-1, 2-4;
 // detail 0 lists pads 1 and 2.
 constexpr Pt kP1{140, 140}, kP2{240, 140}, kP3{140, 240}, kP4{240, 240};
@@ -22,7 +22,7 @@ constexpr Pt kFree{190, 290};     // a board point with no pad near it
 
 void SmallScheme() {
   WriteScheme("t",
-              {{10, 10, kPadRound},
+              {{12.5f, 12.5f, kPadRound},
                {20, 20, kPadRound},
                {30, 20, kPadRound},
                {20, 30, kPadPoint0},

@@ -81,7 +81,7 @@ TEST_F(InchGrid, TheGridButtonsShowTheStepAndIBringsTheMetricFamilyBack) {
 using DragOutline = ShellFixture;
 
 TEST_F(DragOutline, FollowsTheSnappedCursorAndIsGoneAfterTheDrop) {
-  WriteScheme("t", {{0, 0, kPadRound}, {10, 10, kPadSquare}}, {}, {});
+  WriteScheme("t", {{2.5f, 2.5f, kPadRound}, {10, 10, kPadSquare}}, {}, {});  // the view at (0, 0)
   // Pad 1 (square) dragged to (20, 15): a shot while the button is held over (20, 15), one after
   // the drop; then a second session shows the dropped pad as loaded, the pointer at the same place.
   ASSERT_TRUE(RunEditor("wait 300\n" + Move(At(10, 10)) + "down left\nwait 150\n" +

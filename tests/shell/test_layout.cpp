@@ -251,14 +251,15 @@ TEST_F(LayoutTest, CursorIconsDrawInsideTheirCellAndLeaveCopyMode) {
 
 // ---- Loading and saving -----------------------------------------------------------------------
 
-TEST_F(LayoutTest, LoadSetsTheOriginFromTheSmallestPadSnappedToTheGrid) {
-  // 3.75 and 1.25 mm are halfway between grid points: the tie goes to the even multiple.
+TEST_F(LayoutTest, LoadLeavesThePadsMarginBeforeTheSmallestPadOnTheScrollLattice) {
+  // The margin is the largest pad (1.1 mm) and a grid step (1.25 mm): 3.75 - 2.35 = 1.4 goes down
+  // to 0, 1.25 - 2.35 = -1.1 to -2.5.
   WriteScheme("t", {{3.75f, 20.0f, kPadRound}, {30.0f, 1.25f, kPadPoint0}}, {{0, 1, kTrackSide0}},
               {{{0, 1}, "R1"}});
   SetName("t");
   Load();
-  EXPECT_FLOAT_EQ(vw.TopX, 5.0f);
-  EXPECT_FLOAT_EQ(vw.TopY, 0.0f);
+  EXPECT_FLOAT_EQ(vw.TopX, 0.0f);
+  EXPECT_FLOAT_EQ(vw.TopY, -2.5f);
   EXPECT_EQ(PinCount(), 2);
   EXPECT_EQ(LineCount(), 1);
   EXPECT_EQ(DetCount(), 1);

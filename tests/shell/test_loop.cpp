@@ -28,10 +28,10 @@ std::string Click(Pt p, const char* button = "left") {
 }
 std::string Right(Pt p) { return Click(p, "right"); }
 
-// A pad at (10, 10) puts the origin there; details 0..29 each join pad (20 + 5i, 20) and pad
-// (20 + 5i, 30), with the comment "D<i>".
+// A pad at (12.5, 12.5) puts the origin at (10, 10), the pads' margin before it; details 0..29
+// each join pad (20 + 5i, 20) and pad (20 + 5i, 30), with the comment "D<i>".
 void DemoScheme(const std::string& name) {
-  std::vector<Pad> pads{{10, 10, kPadRound}};
+  std::vector<Pad> pads{{12.5f, 12.5f, kPadRound}};
   std::vector<Detail> dets;
   for (int i = 0; i < 30; ++i) {
     pads.push_back({20.0f + 5 * i, 20, kPadRound});

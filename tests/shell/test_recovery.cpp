@@ -22,8 +22,8 @@ class Recovery : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(KelmoBinary()));
     dir = ScratchDir("recovery");
-    // Pad 0 at the origin keeps the view at (0, 0).
-    WriteScheme(dir / "k", {{0, 0, kPadRound}, {10, 10, kPadRound}}, {}, {});
+    // Pad 0 at (2.5, 2.5) keeps the view at (0, 0), the pads' margin before it.
+    WriteScheme(dir / "k", {{2.5f, 2.5f, kPadRound}, {10, 10, kPadRound}}, {}, {});
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(dir);
@@ -51,7 +51,7 @@ TEST_F(Recovery, AKillAfterAnIdleSpellLosesNothingAndTheNextStartSaysSo) {
   WaitExit(pid, 10);
   ASSERT_TRUE(written) << "no recovery scheme after 30 s without input";
   EXPECT_EQ(ReadFile(dir / "k.pin"), original) << "the scheme itself stays as it was saved";
-  EXPECT_EQ(Pads("k.recovered"), "0 0 1\n10 10 1\n20 20 1\n");
+  EXPECT_EQ(Pads("k.recovered"), "2.5 2.5 1\n10 10 1\n20 20 1\n");
 
   // The next start names it in the message strip until the first input.
   const RunResult r = RunScript(dir, {"k"}, kStrip + "shot start.png\n" + Move({500, 400}) +
@@ -66,14 +66,14 @@ TEST_F(Recovery, AKillAfterAnIdleSpellLosesNothingAndTheNextStartSaysSo) {
   // It is a scheme like any other.
   const RunResult open = RunScript(dir, {"k.recovered"}, kStrip + "key s\nwait 250\nkey Esc\n");
   EXPECT_EQ(open.code, 0) << open.out;
-  EXPECT_EQ(Pads("k.recovered"), "0 0 1\n10 10 1\n20 20 1\n");
+  EXPECT_EQ(Pads("k.recovered"), "2.5 2.5 1\n10 10 1\n20 20 1\n");
 }
 
 TEST_F(Recovery, TheEndWritesItAfterTheShutdownLineNamesItAndASaveRemovesIt) {
   // Esc with a new pad: written, and named after the shutdown line.
   RunResult r = RunScript(dir, {"k"}, kStrip + Click(At(20, 20)) + "key Esc\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(Pads("k.recovered"), "0 0 1\n10 10 1\n20 20 1\n");
+  EXPECT_EQ(Pads("k.recovered"), "2.5 2.5 1\n10 10 1\n20 20 1\n");
   const size_t shutdown = r.out.find("Quarlin: Shutdown.");
   const size_t named = r.out.find("Несохранённые изменения записаны в схему k.recovered");
   ASSERT_NE(shutdown, std::string::npos) << r.out;
@@ -91,7 +91,7 @@ TEST_F(Recovery, TheEndWritesItAfterTheShutdownLineNamesItAndASaveRemovesIt) {
   // Closed with a change: written as well.
   r = RunScript(dir, {"k"}, kStrip + Click(At(30, 30)));
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(Pads("k.recovered"), "0 0 1\n10 10 1\n30 30 1\n");
+  EXPECT_EQ(Pads("k.recovered"), "2.5 2.5 1\n10 10 1\n30 30 1\n");
   EXPECT_NE(r.out.find("k.recovered"), std::string::npos) << r.out;
 
   // A save removes it; a change undone after the save is unsaved work again.
@@ -100,7 +100,7 @@ TEST_F(Recovery, TheEndWritesItAfterTheShutdownLineNamesItAndASaveRemovesIt) {
   for (const char* ext : {".pin", ".lin", ".det"})
     EXPECT_FALSE(Exists(std::string("k.recovered") + ext)) << ext;
   EXPECT_EQ(r.out.find("k.recovered"), std::string::npos) << r.out;
-  EXPECT_EQ(Pads("k"), "0 0 1\n10 10 1\n30 20 1\n");
+  EXPECT_EQ(Pads("k"), "2.5 2.5 1\n10 10 1\n30 20 1\n");
 }
 
 }  // namespace

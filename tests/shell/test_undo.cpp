@@ -14,10 +14,10 @@ namespace {
 const Pt kDet0 = DetButton(0), kMir = Centre(kAreaMirror), kKind3 = Centre(kAreaKindSquare);
 constexpr Pt kEmpty{500, 400};
 
-// Pad 0 at the origin keeps the view at (0, 0). Pads 1..5; tracks 1-2 (side 0), 2-3 (side 1);
+// Pad 0 at (2.5, 2.5) keeps the view at (0, 0), the pads' margin before it. Pads 1..5; tracks 1-2 (side 0), 2-3 (side 1);
 // detail 0 of pads 3 and 4, "R1".
 void Fixture() {
-  WriteScheme("t", {{0, 0, kPadRound},
+  WriteScheme("t", {{2.5f, 2.5f, kPadRound},
                {10, 10, kPadRound},
                {20, 10, kPadRound},
                {20, 20, kPadSquare},

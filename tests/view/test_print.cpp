@@ -125,7 +125,7 @@ class PrintTest : public ::testing::Test {
   }
 };
 
-TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
+TEST_F(PrintTest, SinglePadIsOneTileWithThePadWholeInsideTheMargin) {
   ASSERT_EQ(vw.x2work, 873);
   ASSERT_EQ(vw.y2work, 617);
   kit::AddPad({12.5f, 7.5f, kPadRound});
@@ -140,15 +140,17 @@ TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
     ASSERT_EQ(j.counts[y], "104") << y;
     ASSERT_EQ(j.rows[y].size(), 104u) << y;
   }
-  // The pad's centre lies on the unsampled corner (40, 40): radius 10 dots, drill hole 2 dots.
-  EXPECT_FALSE(Black(j.rows[0], 0)) << "drill hole";
-  EXPECT_TRUE(Black(j.rows[4], 4));
-  EXPECT_TRUE(Black(j.rows[0], 8));
-  EXPECT_TRUE(Black(j.rows[8], 0));
-  EXPECT_FALSE(Black(j.rows[0], 12));
-  EXPECT_FALSE(Black(j.rows[10], 10));
+  // The print starts 2.35 mm (the largest pad and a grid step) before the pad, down to 2.5 mm:
+  // at (10, 5), so the centre is 2.5 mm in, dot 29 (29.5 dots from the unsampled corner). Radius
+  // 10 dots, drill hole 2 dots: the whole disc prints, with the cross of the selected pad.
+  constexpr size_t c = 29;
+  EXPECT_FALSE(Black(j.rows[c], c)) << "drill hole";
+  for (const auto& [dx, dy] : {std::pair{8, 0}, {-8, 0}, {0, 8}, {0, -8}, {5, 5}, {-5, -5}})
+    EXPECT_TRUE(Black(j.rows[c + dy], c + dx)) << dx << "," << dy;
   for (size_t y = 0; y < j.rows.size(); ++y) {
-    for (size_t x = y < 12 ? 12 : 0; x < 832; ++x) {
+    for (size_t x = 0; x < 832; ++x) {
+      const long ex = static_cast<long>(x) - static_cast<long>(c), ey = static_cast<long>(y) - static_cast<long>(c);
+      if (std::abs(ex) <= 12 && std::abs(ey) <= 12) continue;  // the pad and its selection cross
       ASSERT_FALSE(Black(j.rows[y], x)) << "only the pad prints: " << x << "," << y;
     }
   }
@@ -162,13 +164,15 @@ TEST_F(PrintTest, SinglePadIsOneTileWithItsLowerRightQuarterTopLeft) {
 }
 
 // What prints black, by what it is: everything drawn in middle grey or brighter. One tile whose
-// origin is the pad at (0, 0); the dot of board point (x, y) is (x * dots - 1, y * dots - 1).
+// origin lies the pads' margin before the pad at (0, 0), at (-2.5, -2.5); the dot of board point
+// (x, y) is ((x + 2.5) * dots - 1, (y + 2.5) * dots - 1).
 struct Dots {
   const Job& j;
+  static long At(float v) { return std::lround((v + 2.5f) * kDots) - 1; }
   int black(float x1, float y1, float x2, float y2) const {  // black dots in a board rectangle
     int n = 0;
-    for (long r = std::lround(y1 * kDots) - 1; r <= std::lround(y2 * kDots) - 1; ++r)
-      for (long c = std::lround(x1 * kDots) - 1; c <= std::lround(x2 * kDots) - 1; ++c)
+    for (long r = At(y1); r <= At(y2); ++r)
+      for (long c = At(x1); c <= At(x2); ++c)
         n += r >= 0 && static_cast<size_t>(r) < j.rows.size() && Black(j.rows[r], static_cast<size_t>(c));
     return n;
   }
@@ -225,13 +229,15 @@ TEST_F(PrintTest, DetailFillingPrintsTheFilledFramesAndTheHatch) {
 }
 
 TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
-  // Origins advance by 831 / 11.811024 = 70.358 mm across and 575 / 11.811024 = 48.683 mm down.
+  // Origins advance by 831 / 11.811024 = 70.358 mm across and 575 / 11.811024 = 48.683 mm down,
+  // from -2.5 (the pads' margin of 2.35 mm before the pad at 0, down to 2.5 mm), and the last
+  // position covered is the margin beyond the last pad: a second tile across from x = 65.51 on.
   struct Case {
     float x, y;
     size_t across, down;
   } cases[] = {
-      {70.35f, 0, 1, 1}, {70.36f, 0, 2, 1},  {0, 48.68f, 1, 1},
-      {0, 48.69f, 1, 2}, {140.8f, 0, 3, 1}, {70.36f, 48.69f, 2, 2},
+      {65.5f, 0, 1, 1}, {65.51f, 0, 2, 1},  {0, 43.83f, 1, 1},
+      {0, 43.84f, 1, 2}, {135.95f, 0, 3, 1}, {65.51f, 43.84f, 2, 2},
   };
   for (const Case& c : cases) {
     bd = BoardState{};
@@ -389,8 +395,14 @@ TEST_F(PrintTest, JobShowsTheScreenTilesDotForDot) {
   SetVisual(false, true);  // the job shows both sides anyway
 
   // The expected picture: each tile drawn on the screen at its origin and put in its place.
+  // From the pads' margin (1.1 + 1.25 mm) before the smallest coordinates, down to 2.5 mm, to the
+  // margin beyond the largest.
   float minX, minY, maxX, maxY;
   MaxMinSearch(minX, minY, maxX, maxY, true);
+  minX = 2.5f * static_cast<float>(std::floor((minX - 2.35) / 2.5));
+  minY = 2.5f * static_cast<float>(std::floor((minY - 2.35) / 2.5));
+  maxX = static_cast<float>(maxX + 2.35);
+  maxY = static_cast<float>(maxY + 2.35);
   auto next = [](float t, long span) {
     return static_cast<float>(static_cast<long double>(t) + static_cast<long double>(span) / kDots);
   };

@@ -349,7 +349,7 @@ void LoadDemo() {
   ASSERT_FALSE(got.fault);
   ASSERT_FALSE(got.oldDetLayout);
   static_cast<Scheme&>(bd) = got.scheme;
-  SetOrigin(SnapOrigin(got.minX), SnapOrigin(got.minY));
+  SetOrigin(OpeningOrigin(got.minX), OpeningOrigin(got.minY));  // as the editor opens it
 }
 
 // Compares the screen with tests/view/golden/<name>.png; on a mismatch writes the actual picture
