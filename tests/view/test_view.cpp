@@ -525,3 +525,130 @@ TEST_F(ViewScreen, FarOriginDrawsNearPadsInPlace) {
 
 }  // namespace
 }  // namespace vt
+
+// ---- Zoom about a point, zoom to fit, the opening origin, floods held to their frame ---------
+namespace vt {
+namespace {
+
+// The board point under screen pixel (sx, sy) stays within a pixel of it at every scale of the
+// zoom's range, in and out, from an origin off the 2.5 mm lattice as well.
+TEST_F(ViewScreen, ZoomAboutKeepsThePointUnderTheCursorAtEveryScale) {
+  const struct {
+    int sx, sy;
+    float topX, topY;
+  } cases[] = {{41, 41, 0, 0}, {500, 300, 12.5f, 7.5f}, {W - 1, H - 1, 137.3f, -3.7f}, {460, 600, 0.01f, 999}};
+  for (const auto& c : cases) {
+    vw.PixPerMMX = vw.PixPerMMY = 10;
+    SetOrigin(c.topX, c.topY);
+    const LD bx = c.topX + static_cast<LD>(c.sx - x1work) / 10, by = c.topY + static_cast<LD>(c.sy - y1work) / 10;
+    const float fx = static_cast<float>(bx), fy = static_cast<float>(by);
+    auto check = [&](float s) {
+      ZoomAbout(s, c.sx, c.sy);
+      EXPECT_EQ(vw.PixPerMMX, s);
+      EXPECT_EQ(vw.PixPerMMY, s);
+      EXPECT_LE(fabsl(ph2virtXL(fx) - (c.sx - x1work)), 1) << c.sx << " at " << s;
+      EXPECT_LE(fabsl(ph2virtYL(fy) - (c.sy - y1work)), 1) << c.sy << " at " << s;
+    };
+    for (float s = 20; s <= MaxPixPerMM; s *= 2) check(s);
+    for (float s = MaxPixPerMM / 2; s >= MinPixPerMM; s /= 2) check(s);
+  }
+}
+
+TEST_F(ViewScreen, ZoomToFitShowsEveryPadWholeCentredWithinTheScaleBounds) {
+  EXPECT_FALSE(ZoomToFit()) << "no pads: nothing to fit";
+  EXPECT_EQ(vw.PixPerMMX, 10.0f);
+  const struct {
+    float x1, y1, x2, y2;
+  } boards[] = {{10, 20, 60, 40}, {-30, 5, -29.9f, 5}, {0, 0, 5000, 100}, {100, 100, 100.5f, 180}};
+  for (const auto& b : boards) {
+    bd = BoardState{};
+    EmptyModel();
+    SetPads({Pad{b.x1, b.y1, kPadSquareLarge}, Pad{b.x2, b.y2, kPadRoundLarge}});
+    ASSERT_TRUE(ZoomToFit());
+    const float s = vw.PixPerMMX;
+    EXPECT_EQ(vw.PixPerMMY, s);
+    EXPECT_GE(s, MinPixPerMM);
+    EXPECT_LE(s, MaxPixPerMM);
+    const LD m = PadsMargin(), ww = W - x1work, hh = H - y1work;
+    const LD l = ph2virtXL(b.x1) - m * s, r = ph2virtXL(b.x2) + m * s;
+    const LD t = ph2virtYL(b.y1) - m * s, d = ph2virtYL(b.y2) + m * s;
+    if (s > MinPixPerMM) {  // the board with its margin inside the work rectangle
+      EXPECT_GE(l, -1) << b.x1;
+      EXPECT_LE(r, ww + 1) << b.x2;
+      EXPECT_GE(t, -1) << b.y1;
+      EXPECT_LE(d, hh + 1) << b.y2;
+    }
+    EXPECT_LE(fabsl((l + r) / 2 - ww / 2), 1) << "centred across";
+    EXPECT_LE(fabsl((t + d) / 2 - hh / 2), 1) << "centred down";
+    if (s < MaxPixPerMM) {  // as large as fits: one side touches
+      EXPECT_TRUE(fabsl(r - l - ww) <= 2 || fabsl(d - t - hh) <= 2) << b.x2;
+    }
+  }
+}
+
+// The margin is the largest pad (1.1 mm) and a step of the grid in use; the origin goes down to
+// the 2.5 mm lattice of the scroll steps.
+TEST_F(ViewScreen, OpeningOriginLeavesTheLargestPadAndAGridStepBeforeTheOutermostPads) {
+  const struct {
+    float step;
+    bool inch;
+    float low, origin;
+  } cases[] = {{FineStepGrid, false, 12.5f, 10}, {FineStepGrid, false, 12.34f, 7.5f},
+               {FineStepGrid, false, 0, -2.5f}, {FineStepGrid, false, 1000, 0},
+               {MaxStepGrid, false, 12.5f, 7.5f}, {MaxStepGrid, false, 13.6f, 10},
+               {MaxStepGrid, true, 13.6f, 7.5f},  {FineStepGrid, false, -7.3f, -10}};
+  for (const auto& c : cases) {
+    SetStepGrid(c.step);
+    SetInchGrid(c.inch);
+    EXPECT_EQ(OpeningOrigin(c.low), c.origin) << c.low << " step " << c.step << (c.inch ? " inch" : "");
+    if (c.low != 1000) {
+      EXPECT_LE(static_cast<LD>(OpeningOrigin(c.low)), c.low - PadsMargin());
+    }
+  }
+  EXPECT_EQ(OpeningOrigin(NAN) != OpeningOrigin(NAN), true) << "NaN stays NaN, never a crash";
+}
+
+// Hatch pixels (middle grey) of the work area outside the board rectangle (x1, y1)-(x2, y2).
+int HatchOutside(float x1, float y1, float x2, float y2, int M, int W, int H) {
+  int n = 0;
+  const LD l = ph2virtXL(x1) + x1work, r = ph2virtXL(x2) + x1work;
+  const LD t = ph2virtYL(y1) + y1work, d = ph2virtYL(y2) + y1work;
+  for (int y = y1work + 1; y < H; ++y)
+    for (int x = x1work + 1; x < W; ++x)
+      if ((x < l || x > r || y < t || y > d) && Px(x, y) == (M >> 1)) ++n;
+  return n;
+}
+
+// A fill point with no closed outline around it floods only its detail's frame, or, in no frame,
+// the board's extent, at 5, 10 and 20 px/mm.
+TEST_F(ViewScreen, FloodStaysInsideItsDetailFrameOrTheBoardsExtent) {
+  for (float s : {5.0f, 10.0f, 20.0f}) {
+    bd = BoardState{};
+    EmptyModel();
+    // Detail 0: two corner points and the fill point inside (no track between them); a fill
+    // point of side 1 outside any frame; two pads that make the board's extent.
+    SetPads({Pad{10, 10, kPadPoint0}, Pad{20, 16, kPadPoint0}, Pad{15, 13, kPadFill0},
+             Pad{30, 25, kPadFill1}, Pad{40, 30, kPadRound}, Pad{5, 5, kPadRound}});
+    AddDetail({0, 1, 2});
+    SetScale(s, s);
+    SetOrigin(0, 0);
+    SetDetFill(true);
+    Paint(0);
+    OutScreen();
+    // Pads 5 .. 40 and 5 .. 30, widened by the largest pad (1.1 mm).
+    EXPECT_EQ(HatchOutside(3.9f, 3.9f, 41.1f, 31.1f, M, W, H), 0) << "beyond the board at " << s;
+    // Without the side-1 fill, the hatch is the side-0 flood's: inside its frame only.
+    bd.pin[3].p = kPadRound;
+    Paint(0);
+    OutScreen();
+    const float e = static_cast<float>(dmDetFrame) + 0.15f;
+    EXPECT_EQ(HatchOutside(10 - e, 10 - e, 20 + e, 16 + e, M, W, H), 0) << "out of its frame at " << s;
+    int inFrame = 0;
+    for (int y = ph2virtY(11) + y1work; y <= ph2virtY(15) + y1work; ++y)
+      for (int x = ph2virtX(11) + x1work; x <= ph2virtX(19) + x1work; ++x) inFrame += Px(x, y) == (M >> 1);
+    EXPECT_GT(inFrame, 10) << "flooded inside at " << s;
+  }
+}
+
+}  // namespace
+}  // namespace vt
