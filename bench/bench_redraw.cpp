@@ -79,3 +79,27 @@ void FloodLeaking(benchmark::State& state) {
 BENCHMARK(FloodLeaking)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The redraw after one wheel step at full capacity: the zoom about a point of the work area (off
+// the 2.5 mm lattice afterwards, so the grid is the lattice family), then OutScreen, stepping in
+// and out between 5 and 40 px/mm. Argument: detail filling.
+void WheelStepRedraw(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(kb::kFull);
+  SetDetFill(state.range(0) != 0);
+  SetScale(10, 10);
+  bool in = true;
+  for (auto _ : state) {
+    const float s = in ? vw.PixPerMMX * 2 : vw.PixPerMMX / 2;
+    ZoomAbout(s, 437, 311);
+    if (s >= 40 || s <= 5) in = !in;
+    OutScreen();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(vw.DetFill ? "filled" : "");
+}
+BENCHMARK(WheelStepRedraw)->Arg(0)->Arg(1)->ArgName("fill")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
