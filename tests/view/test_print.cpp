@@ -453,3 +453,42 @@ TEST_F(PrintTest, JobShowsTheScreenTilesDotForDot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outermost pads print whole, in prn2png's picture too: the largest square pads at the four
+// corners of a board from (0, 0) to (30, 20) mm, each a full 2.2 mm square, with the margin
+// before them white.
+TEST_F(PrintTest, OutermostPadsPrintWholeWithTheMarginAroundThem) {
+  const float xs[] = {0, 30}, ys[] = {0, 20};
+  for (float y : ys)
+    for (float x : xs) kit::AddPad({x, y, kPadSquareLarge});
+  SetSelectPin(NoPin);
+  PrintJob();
+  const std::string cmd = "'" KELMO_BINARY_DIR "/bin/prn2png' lp.prn whole.png";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  std::vector<std::vector<bool>> dots;
+  ASSERT_TRUE(ReadBlackDots("whole.png", dots));
+  auto black = [&](long x1, long y1, long x2, long y2) {
+    long n = 0;
+    for (long y = y1; y <= y2; ++y)
+      for (long x = x1; x <= x2; ++x)
+        n += y >= 0 && x >= 0 && static_cast<size_t>(y) < dots.size() &&
+             static_cast<size_t>(x) < dots[0].size() && dots[static_cast<size_t>(y)][static_cast<size_t>(x)];
+    return n;
+  };
+  // The print starts at (-2.5, -2.5): board v is dot (v + 2.5) * 11.811 - 1.
+  auto dot = [](float v) { return std::lround((v + 2.5f) * kDots) - 1; };
+  for (float y : ys)
+    for (float x : xs) {
+      const long cx = dot(x), cy = dot(y);
+      // 1.1 mm is 13 dots: the square less its drill hole (0.2 mm, about 13 dots) is black.
+      EXPECT_GE(black(cx - 12, cy - 12, cx + 12, cy + 12), 25 * 25 - 20) << x << "," << y;
+    }
+  // Before the left and top pads: the margin (a grid step, 1.25 mm) is white.
+  EXPECT_EQ(black(0, 0, dot(-1.15f), static_cast<long>(dots.size()) - 1), 0);
+  EXPECT_EQ(black(0, 0, static_cast<long>(dots[0].size()) - 1, dot(-1.15f)), 0);
+}
+
+}  // namespace
