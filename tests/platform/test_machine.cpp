@@ -397,6 +397,45 @@ bool ReadPngPixel(const std::string& path, int x, int y, int& w, int& h, uint32_
 
 }  // namespace
 
+// The wheel as the wheel-mouse drivers report it: nothing in BH until function 11h asks for it,
+// then the steps since the last read (signed, held to a byte), with the buttons still in BL;
+// function 0 turns it off again. The headless script turns it with "wheel up|down [N]".
+TEST_F(Machine, WheelStepsInBhAfterFunction11h) {
+  MouseAsProgram(8);
+  FeedWheel(-2);
+  EXPECT_EQ(Call33(3).bx >> 8, 0) << "not asked for: no report";
+  const Regs w = Call33(0x11);
+  EXPECT_EQ(w.ax, 0x574D);
+  EXPECT_EQ(w.cx & 1, 1) << "one wheel";
+  EXPECT_EQ(Call33(3).bx >> 8, 0) << "steps before the request are not reported";
+  const struct {
+    int steps;
+    int8_t reported;
+  } cases[] = {{-1, -1}, {3, 3}, {-500, -127}, {400, 127}};
+  for (const auto& c : cases) {
+    FeedWheel(c.steps);
+    FeedButton(0, true);
+    const Regs r = Call33(3);
+    EXPECT_EQ(static_cast<int8_t>(r.bx >> 8), c.reported) << c.steps;
+    EXPECT_EQ(r.bx & 0xFF, 1) << "the left button beside it";
+    EXPECT_EQ(Call33(3).bx >> 8, 0) << "reported once";
+    FeedButton(0, false);
+    for (int i = 0; i < 100 && (Call33(3).bx & 1) != 0; ++i) MachineIdle(10);
+  }
+  FeedWheel(5);
+  Call33(0);
+  FeedWheel(5);
+  EXPECT_EQ(Call33(3).bx >> 8, 0) << "a reset turns the report off";
+  Call33(0x11);
+  HeadlessSetScript("wheel up 3\nwheel down\nwheel sideways\nwheel up 0\nwait 50\n");
+  int sum = 0;
+  for (int i = 0; i < 40; ++i) {
+    MachineIdle(1);
+    sum += static_cast<int8_t>(Call33(3).bx >> 8);
+  }
+  EXPECT_EQ(sum, -3 + 1) << "up is away from the user; bad lines are skipped";
+}
+
 TEST_F(Machine, ScriptDrivesPointerButtonsKeysAndShots) {
   const std::string shot = (std::filesystem::temp_directory_path() /
                             ("kelmo-shot-" + std::to_string(::getpid()) + ".png"))

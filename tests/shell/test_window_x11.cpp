@@ -95,12 +95,23 @@ TEST_F(WindowX11, FitsTheScreenScalesWhenResizedAndKeepsThePointerOnThePicture) 
   kelmo = 0;
   EXPECT_EQ(ReadFile(dir / "demo.pin").size(), pads + 2 * 9) << "two pads added";
 
-  // KELMO_SCALE decides where it is set.
-  SpawnKelmo("demo", {{"KELMO_SCALE", "1"}});
+  // The scale the window had at the end is remembered, and the next start takes it.
+  EXPECT_NE(ReadFile(dir / "config/kelmo/kelmo.conf").find("\nscale=1\n"), std::string::npos);
+  SpawnKelmo("demo");
   ASSERT_NE(kelmo, 0);
   g = Window(kVideoW);
   EXPECT_EQ(g.w, kVideoW);
   EXPECT_EQ(g.h, kVideoH);
+  ASSERT_TRUE(Run("xdotool windowfocus " + g.id + " sleep 0.2 key Escape"));
+  EXPECT_EQ(WaitExit(kelmo, 20), 0) << ReadFile(dir / "stdout.txt");
+  kelmo = 0;
+
+  // KELMO_SCALE decides where it is set.
+  SpawnKelmo("demo", {{"KELMO_SCALE", "2"}});
+  ASSERT_NE(kelmo, 0);
+  g = Window(2 * kVideoW);
+  EXPECT_EQ(g.w, 2 * kVideoW);
+  EXPECT_EQ(g.h, 2 * kVideoH);
 }
 
 }  // namespace
