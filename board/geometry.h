@@ -68,6 +68,16 @@ constexpr PadGeometry PadGeometryOf(uint8_t kind) {
   }
 }
 
+// The largest half size of the copper of any pad kind (the large pads' 1.1 mm), mm.
+constexpr double LargestPadHalf() {
+  double m = 0;
+  for (int k = 1; k <= kPadKindCount; ++k) {
+    const double h = PadGeometryOf(static_cast<uint8_t>(k)).half;
+    if (h > m) m = h;
+  }
+  return m;
+}
+
 constexpr bool IsThroughHole(uint8_t kind) { return PadGeometryOf(kind).drilled; }
 inline bool IsSidePoint(uint8_t kind) { return kind == kPadPoint0 || kind == kPadPoint1; }
 inline bool IsFillPoint(uint8_t kind) { return kind == kPadFill0 || kind == kPadFill1; }

@@ -173,9 +173,10 @@ void RightCommands() {
   RightEditCommands();  // group selection or track; comment entry
 }
 
-// "s" saves, "z" zooms to fit the board, "c" and "n" show the design check, "g" writes the manufacturing files, "i" switches
-// the grid between the metric and the inch steps, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redo;
-// KeyEditCommand acts on its own keys and leaves every other one alone.
+// "s" saves, "z" zooms to fit the board, "c" and "n" show the design check, "g" writes the
+// manufacturing files, "i" switches the grid between the metric and the inch steps, Ctrl+Z undoes
+// and Ctrl+Y or Ctrl+Shift+Z redo; KeyEditCommand acts on its own keys and leaves every other one
+// alone.
 void KeyCommand() {
   if (KeyInRes(0) == 's') {
     Save();

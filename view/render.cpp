@@ -159,8 +159,8 @@ class FloodBounds {
  public:
   Frame Of(int pad, int nDets, int nPins) {
     if (!ready_) Build(nDets, nPins);
-    const int owner = owner_[static_cast<size_t>(pad)];
-    if (owner >= 0) return frames_[static_cast<size_t>(owner)];
+    const int owner = owner_[static_cast<size_t>(CheckRange(pad, 0, static_cast<long>(owner_.size()) - 1))];
+    if (owner >= 0) return frames_[static_cast<size_t>(CheckRange(owner, 0, static_cast<long>(frames_.size()) - 1))];
     const TOncePin& p = bd.pin[pad];
     const Frame* best = nullptr;
     LD bestArea = 0;
@@ -182,14 +182,12 @@ class FloodBounds {
       const TOnceDet& d = bd.det[n];
       for (int j = 0; j <= MaxPinD && d.pin[j] != NoPin; ++j) {
         const uint16_t i = d.pin[j];
-        if (i < nPins && owner_[i] < 0) owner_[i] = n;
+        if (i < nPins && owner_[i] < 0) owner_[i] = n;  // i < nPins = owner_.size()
       }
     }
     float x1, y1, x2, y2;
     MaxMinSearch(x1, y1, x2, y2, true);
-    LD largest = 0;
-    for (int k = 1; k <= kPadKindCount; ++k)
-      largest = std::max<LD>(largest, PadGeometryOf(static_cast<uint8_t>(k)).half);
+    const LD largest = LargestPadHalf();
     board_ = {static_cast<float>(x1 - largest), static_cast<float>(y1 - largest),
               static_cast<float>(x2 + largest), static_cast<float>(y2 + largest)};
   }
@@ -308,18 +306,8 @@ void OutScreen() {
 }
 
 void DetOut(uint16_t n, bool mode) {
-  float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
-  const TOnceDet& d = bd.det[n];
-  for (int j = 0; j <= MaxPinD && d.pin[j] != NoPin; ++j) {
-    const TOncePin& p = bd.pin[d.pin[j]];
-    if (p.x > maxX) maxX = p.x;
-    if (p.x < minX) minX = p.x;
-    if (p.y > maxY) maxY = p.y;
-    if (p.y < minY) minY = p.y;
-  }
-  const LD e = dmDetFrame;
-  BarDet(static_cast<float>(maxX + e), static_cast<float>(maxY + e), static_cast<float>(minX - e),
-         static_cast<float>(minY - e), mode);
+  const Frame f = FrameOf(n);
+  BarDet(f.x2, f.y2, f.x1, f.y1, mode);  // the larger corner first
 }
 
 void GeomOut() {

@@ -137,12 +137,7 @@ void ZoomAbout(float ppmm, int sx, int sy) {
   SetOrigin(static_cast<float>(bx - ox / ppmm), static_cast<float>(by - oy / ppmm));
 }
 
-long double PadsMargin() {
-  LD largest = 0;
-  for (int k = 1; k <= kPadKindCount; ++k)
-    largest = std::max<LD>(largest, PadGeometryOf(static_cast<uint8_t>(k)).half);
-  return largest + GridStep();
-}
+long double PadsMargin() { return static_cast<LD>(LargestPadHalf()) + GridStep(); }
 
 float MarginOrigin(float low) {
   const LD v = static_cast<LD>(low) - PadsMargin();
