@@ -32,7 +32,9 @@ void Usage(const char* program) {
       "F1 in the editor shows its buttons and keys.\n"
       "\n"
       "Environment:\n"
-      "  KELMO_SCALE=N  window scale 1..8 (default: the largest that fits the desktop)\n",
+      "  KELMO_SCALE=N  window scale 1..8 (default: the one the window last had, else the\n"
+      "                 largest that fits the desktop)\n"
+      "  XDG_CONFIG_HOME  where kelmo/kelmo.conf keeps the remembered settings (~/.config)\n",
       program);
 }
 
