@@ -650,5 +650,40 @@ TEST_F(ViewScreen, FloodStaysInsideItsDetailFrameOrTheBoardsExtent) {
   }
 }
 
+// Where the outline is closed, the bound takes nothing away: the picture is the one of a flood
+// bounded only by the work rectangle (here: a pad far off, last in the list, that makes the board's
+// extent cover it).
+// With the outline open, the bound is what holds the flood.
+TEST_F(ViewScreen, FloodInAClosedOutlineIsAsUnbounded) {
+  for (float s : {5.0f, 10.0f}) {
+    for (bool closed : {true, false}) {
+      bd = BoardState{};
+      EmptyModel();
+      SetPads({Pad{10, 10, kPadPoint0}, Pad{30, 10, kPadPoint0}, Pad{30, 25, kPadPoint0},
+               Pad{10, 25, kPadPoint0}, Pad{20, 17.5f, kPadFill0}, Pad{2, 2, kPadRound}});
+      SetTracks({Track{0, 1, kTrackSide0}, Track{1, 2, kTrackSide0}, Track{2, 3, kTrackSide0}});
+      if (closed) kit::AddTrack({3, 0, kTrackSide0});
+      SetScale(s, s);
+      SetOrigin(0, 0);
+      SetDetFill(true);
+      Paint(0);
+      OutScreen();
+      const Screen bounded = Snap();
+      kit::AddPad({5000, 5000, kPadRound});  // the board's extent beyond the work rectangle
+      Paint(0);
+      OutScreen();
+      int changed = 0;
+      const Screen wide = Snap();
+      for (int y = y1work + 1; y < H; ++y)
+        for (int x = x1work + 1; x < W; ++x) changed += bounded[y * kVideoW + x] != wide[y * kVideoW + x];
+      if (closed) {
+        EXPECT_EQ(changed, 0) << s;
+      } else {
+        EXPECT_GT(changed, 1000) << "the open outline's flood is held by the board's extent at " << s;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt
