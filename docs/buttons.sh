@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp examples/demo.pin examples/demo.lin examples/demo.det "$tmp/"
 printf 'wait 300\nmove 600 330\nwait 300\nshot screen.png\nquit\n' >"$tmp/script.txt"
-(cd "$tmp" && KELMO_HOST=headless KELMO_SCRIPT=script.txt KELMO_CLOCK="2026-01-05 12:00:00" \
+(cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" KELMO_HOST=headless KELMO_SCRIPT=script.txt KELMO_CLOCK="2026-01-05 12:00:00" \
   "$OLDPWD/$build/bin/kelmo" demo >/dev/null)
 
 # number, where its mark goes (x y on the 1024 x 768 screen), name
