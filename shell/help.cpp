@@ -1,13 +1,17 @@
 // F1: the help page over the screen, every button and key with what it does, shown until the next
 // key or button; the screen under it is put back as it was.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/graph.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "board/geometry.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
+#include "view/view.h"
 
 namespace {
 
@@ -18,51 +22,77 @@ struct HelpRow {
 
 // Left column: the buttons of the screen, left button / right button.
 const HelpRow kButtons[] = {
-    {"Поле платы", "пусто: новый вывод / выбор рамкой"},
-    {"", "вывод: тащить (Esc - отмена, правая -"},
-    {"", "удалить) / дорожка от выбранного"},
-    {"", "вывода (снова: сторона 1, соединение)"},
-    {"Кнопка детали", "выбрать её выводы / комментарий"},
-    {"", "(Enter - оставить, Esc - отмена)"},
-    {"Полосы прокрутки", "сдвиг на 2.5 мм / на 12.5 мм"},
-    {"Стрелки списка", "листать список деталей"},
-    {"Масштаб", "крупнее / мельче"},
-    {"Детали", "заливка деталей: вкл. / выкл."},
-    {"Сетка 2.5, 1.25", "шаг сетки"},
-    {"Сквозная,", "вид выбранного вывода"},
-    {" Сквозная # 1,", ""},
-    {" СКВОЗНАЯ,", ""},
-    {" СКВОЗНАЯ # 1", ""},
-    {"Сторона 0, 1", "вид выбранного вывода / показать,"},
-    {"", "скрыть сторону"},
-    {"Mir", "отразить все выводы"},
-    {"Save", "записать схему"},
-    {"Print", "печать в файл lp.prn"},
-    {"Exit", "выход (без записи)"},
+    {N_("Поле платы"), N_("пусто: новый вывод / выбор рамкой")},
+    {"", N_("вывод: тащить (Esc - отмена, правая -")},
+    {"", N_("удалить) / дорожка от выбранного")},
+    {"", N_("вывода (снова: сторона 1, соединение)")},
+    {N_("Кнопка детали"), N_("выбрать её выводы / комментарий")},
+    {"", N_("(Enter - оставить, Esc - отмена)")},
+    {N_("Полосы прокрутки"), N_("сдвиг на 2.5 мм / на 12.5 мм")},
+    {N_("Стрелки списка"), N_("листать список деталей")},
+    {N_("Масштаб"), N_("крупнее / мельче")},
+    {N_("Детали"), N_("заливка деталей: вкл. / выкл.")},
+    {N_("Сетка 2.5, 1.25"), N_("шаг сетки")},
+    {N_("Сквозная,"), N_("вид выбранного вывода")},
+    {N_(" Сквозная # 1,"), ""},
+    {N_(" СКВОЗНАЯ,"), ""},
+    {N_(" СКВОЗНАЯ # 1"), ""},
+    {N_("Сторона 0, 1"), N_("вид выбранного вывода / показать,")},
+    {"", N_("скрыть сторону")},
+    {"Mir", N_("отразить все выводы")},
+    {"Save", N_("записать схему")},
+    {"Print", N_("печать в файл lp.prn")},
+    {"Exit", N_("выход (без записи)")},
 };
 
 // Right column: the keys, acting on the pad or detail button under the cursor.
 const HelpRow kKeys[] = {
-    {"p", "новый вывод; на выводе - удалить его"},
-    {"1 ... 8", "вид вывода"},
-    {"пробел", "выбрать вывод"},
-    {"l", "дорожка от выбранного вывода к этому"},
-    {"d", "новая деталь из группы; на кнопке"},
-    {"", "детали - удалить деталь"},
-    {"r, m", "повернуть, отразить группу"},
-    {"Del, стрелки", "удалить дорожки между выбранным"},
-    {"", "выводом и этим"},
-    {"Shift", "двигать группу мышью"},
-    {"s", "записать схему"},
-    {"g", "файлы для изготовления: Gerber,"},
-    {"", "сверловка, PDF"},
-    {"c", "проверка платы: нарушения на экране"},
-    {"n", "цепь вывода"},
-    {"i", "сетка: миллиметры / дюймы"},
-    {"Ctrl+Z", "отменить"},
-    {"Ctrl+Y", "повторить (также Ctrl+Shift+Z)"},
-    {"F1", "эта справка"},
-    {"Esc", "выход (без записи)"},
+    {"p", N_("новый вывод; на выводе - удалить его")},
+    {"1 ... 8", N_("вид вывода")},
+    {N_("пробел"), N_("выбрать вывод")},
+    {"l", N_("дорожка от выбранного вывода к этому")},
+    {"d", N_("новая деталь из группы; на кнопке")},
+    {"", N_("детали - удалить деталь")},
+    {"r, m", N_("повернуть, отразить группу")},
+    {N_("Del, стрелки"), N_("удалить дорожки между выбранным")},
+    {"", N_("выводом и этим")},
+    {"Shift", N_("двигать группу мышью")},
+    {"s", N_("записать схему")},
+    {"g", N_("файлы для изготовления: Gerber,")},
+    {"", N_("сверловка, PDF")},
+    {"c", N_("проверка платы: нарушения на экране")},
+    {"n", N_("цепь вывода")},
+    {"i", N_("сетка: миллиметры / дюймы")},
+    {"Ctrl+Z", N_("отменить")},
+    {"Ctrl+Y", N_("повторить (также Ctrl+Shift+Z)")},
+    {"F1", N_("эта справка")},
+    {"Esc", N_("выход (без записи)")},
+};
+
+// The legend below the columns: each pad kind as the board draws it, with its name in two lines.
+struct PadSample {
+  uint8_t kind;
+  const char* name;
+  const char* more;
+};
+const PadSample kPads[] = {
+    {kPadRound, N_("1 сквозная"), N_("круглая")},      {kPadPoint0, N_("2 точка"), N_("стороны 0")},
+    {kPadSquare, N_("3 сквозная"), N_("вывод 1")},     {kPadPoint1, N_("4 точка"), N_("стороны 1")},
+    {kPadRoundLarge, N_("5 СКВОЗНАЯ"), N_("большая")}, {kPadSquareLarge, N_("6 СКВОЗНАЯ"), N_("# 1")},
+    {kPadFill0, N_("7 заливка"), N_("стороны 0")},     {kPadFill1, N_("8 заливка"), N_("стороны 1")},
+};
+// ... and each track code's line, in the order a right click steps through them, and a conflict.
+struct TrackSample {
+  uint8_t code;
+  bool conflict;
+  char colour;  // the label's colour escape
+  const char* name;
+};
+const TrackSample kTracks[] = {
+    {kTrackSide0, false, '1', N_("2: сторона 0, тонкая зелёная")},
+    {kTrackSide1, false, '3', N_("4: сторона 1, толстая голубая")},
+    {kTrackNeutral, false, '5', N_("8: перемычка, серая")},
+    {kTrackSide0, true, '2', N_("конфликт сторон: дорожка к точке другой стороны")},
 };
 
 constexpr int kLine = 16;  // one text line of the bitmap font
@@ -72,10 +102,42 @@ constexpr int kTop = 44;
 template <size_t N>
 void Column(const HelpRow (&rows)[N], int x, int tab, int y) {
   for (const HelpRow& r : rows) {
-    TextOutIntroFontXY(ToInt(x), ToInt(y), Esc('4') + Cp866(r.what));
-    TextOutIntroFontXY(ToInt(x + tab), ToInt(y), Esc('5') + Cp866(r.does));
+    TextOutIntroFontXY(ToInt(x), ToInt(y), Esc('4') + Tr(r.what));
+    TextOutIntroFontXY(ToInt(x + tab), ToInt(y), Esc('5') + Tr(r.does));
     y += kLine;
   }
+}
+
+// The legend: a heading, the row of pad kinds, the track codes and how a track changes side. Its
+// pictures lie in the work rectangle, where the board's drawing puts them.
+void Legend(int x, int y) {
+  TextOutIntroFontXY(ToInt(x), ToInt(y), Esc('3') + Tr("НА ПЛАТЕ  ") + Esc('5') +
+                                             Tr("виды выводов (клавиши 1 ... 8) и дорожки"));
+  const int pads = y + 2 * kLine + 4;
+  for (size_t i = 0; i < std::size(kPads); ++i) {
+    const int px = x + 40 + 112 * static_cast<int>(i);
+    LegendPad(px, pads, kPads[i].kind);
+    TextOutIntroFontXY(ToInt(px - 40), ToInt(pads + 14), Esc('4') + Tr(kPads[i].name));
+    TextOutIntroFontXY(ToInt(px - 40), ToInt(pads + 14 + kLine), Esc('5') + Tr(kPads[i].more));
+  }
+  // Three samples a row, each two pads joined by the track, its label on the right.
+  const int tracks = pads + 14 + 2 * kLine + 14;
+  for (size_t i = 0; i < std::size(kTracks); ++i) {
+    const TrackSample& t = kTracks[i];
+    const int tx = x + 24 + 320 * static_cast<int>(i % 3), ty = tracks + 28 * static_cast<int>(i / 3);
+    LegendTrack(tx, ty, tx + 50, ty, t.code, t.conflict);
+    LegendPad(tx, ty, kPadRound);
+    LegendPad(tx + 50, ty, t.conflict ? kPadPoint1 : kPadRound);
+    TextOutIntroFontXY(ToInt(tx + 64), ToInt(ty - kLine / 2), Esc(t.colour) + Tr(t.name));
+  }
+  const int how = tracks + 28 + kLine;
+  const char* const kHow[] = {
+      N_("Дорожка: выбран вывод A, правый щелчок по выводу B - дорожка A-B на стороне 0,"),
+      N_("выбран B. Правый щелчок снова по первому выводу A - дорожка на стороне 1, ещё раз -"),
+      N_("перемычка, ещё раз - снова сторона 0. У точки стороны 1 дорожка сразу на стороне 1."),
+  };
+  for (size_t i = 0; i < std::size(kHow); ++i)
+    TextOutIntroFontXY(ToInt(x), ToInt(how + kLine * static_cast<int>(i)), Esc('5') + Tr(kHow[i]));
 }
 
 void DrawHelp() {
@@ -90,20 +152,24 @@ void DrawHelp() {
   Rectangle(x1, y1, x2, y2);
   Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2);
   SetMessageMode(true);
-  TextOutIntroFontXY(ToInt(mid), ToInt(y1 + 10), Esc('4') + Cp866("Kelmo: кнопки и клавиши"));
+  TextOutIntroFontXY(ToInt(mid), ToInt(y1 + 10), Esc('4') + Tr("Kelmo: кнопки и клавиши"));
   TextOutIntroFontXY(ToInt(mid), ToInt(y2 - 10 - kLine),
-                     Esc('1') + Cp866("Любая клавиша или кнопка мыши - назад к схеме"));
+                     Esc('1') + Tr("Любая клавиша или кнопка мыши - назад к схеме"));
   SetMessageMode(false);
   const int top = y1 + 10 + 2 * kLine;
   TextOutIntroFontXY(ToInt(x1 + 16), ToInt(top),
-                     Esc('3') + Cp866("КНОПКИ  ") + Esc('5') + Cp866("левая кнопка мыши / правая"));
+                     Esc('3') + Tr("КНОПКИ  ") + Esc('5') + Tr("левая кнопка мыши / правая"));
   TextOutIntroFontXY(ToInt(mid + 8), ToInt(top),
-                     Esc('3') + Cp866("КЛАВИШИ  ") + Esc('5') +
-                         Cp866("у вывода или детали под курсором"));
+                     Esc('3') + Tr("КЛАВИШИ  ") + Esc('5') +
+                         Tr("у вывода или детали под курсором"));
   Column(kButtons, x1 + 16, 18 * 8, top + 2 * kLine);
   Column(kKeys, mid + 8, 14 * 8, top + 2 * kLine);
+  const int rows = static_cast<int>(std::max(std::size(kButtons), std::size(kKeys)));
+  const int legend = top + (rows + 2) * kLine + 8;
   SetColor(M - 3);
-  Line(mid, top, mid, y2 - 20 - 2 * kLine);
+  Line(mid, top, mid, legend - 8);
+  Line(x1 + 2, legend - 4, x2 - 2, legend - 4);
+  Legend(x1 + 16, legend + 4);
 }
 
 }  // namespace
