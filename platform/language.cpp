@@ -62,8 +62,14 @@ std::string ChooseLanguage(const char* language, const char* lcAll, const char* 
 }
 
 void SetLanguage(const std::string& lang, const std::string& localeDir) {
+  // LANGUAGE as the program found it, put back when the own texts are chosen again.
+  static const std::string kLanguage = Set(std::getenv("LANGUAGE")) ? std::getenv("LANGUAGE") : "";
   gLang = lang;
-  if (lang.empty()) return;
+  if (lang.empty()) {
+    if (kLanguage.empty()) unsetenv("LANGUAGE");
+    else setenv("LANGUAGE", kLanguage.c_str(), 1);
+    return;
+  }
   bindtextdomain(kDomain, localeDir.c_str());
   bind_textdomain_codeset(kDomain, "UTF-8");
   // gettext finds the catalogue by LANGUAGE, which it reads only outside the C locale; only the

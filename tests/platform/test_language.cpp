@@ -2,6 +2,7 @@
 // in the built English catalogue.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,6 +76,8 @@ class LanguageSet : public ::testing::Test {
 
 TEST_F(LanguageSet, TextsComeFromTheBuiltCatalogueForTheScreenInCodePage866AndAsUtf8) {
   ASSERT_TRUE(fs::exists(LocaleDir() + "/en/LC_MESSAGES/kelmo.mo")) << LocaleDir();
+  const char* was = std::getenv("LANGUAGE");
+  const std::string language = was == nullptr ? "(unset)" : was;
   EXPECT_EQ(Tr("Масштаб"), Cp866("Масштаб"));
   EXPECT_EQ(TrUtf8("замыкание"), "замыкание");
   SetLanguage("en", LocaleDir());
@@ -92,6 +95,9 @@ TEST_F(LanguageSet, TextsComeFromTheBuiltCatalogueForTheScreenInCodePage866AndAs
   EXPECT_EQ(std::to_string(1.5).substr(0, 3), "1.5");
   SetLanguage("", LocaleDir());
   EXPECT_EQ(Tr("Масштаб"), Cp866("Масштаб"));
+  // The environment the programs this one starts see is as it was.
+  const char* now = std::getenv("LANGUAGE");
+  EXPECT_EQ(now == nullptr ? "(unset)" : now, language);
 }
 
 }  // namespace

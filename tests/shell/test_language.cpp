@@ -110,7 +110,13 @@ TEST(LanguagePictures, StartHelpAndCheckScreensInRussianAndInEnglish) {
   }
 }
 
-using ButtonLabels = ShellFixture;
+class ButtonLabels : public ShellFixture {
+ protected:
+  void TearDown() override {
+    SetLanguage("", LocaleDir());
+    ShellFixture::TearDown();
+  }
+};
 
 TEST_F(ButtonLabels, EnglishLabelsAreDrawnCentredInsideTheirButtons) {
   struct Label {
@@ -153,7 +159,6 @@ TEST_F(ButtonLabels, EnglishLabelsAreDrawnCentredInsideTheirButtons) {
     EXPECT_EQ(TextDiff(inch, b.x1 + (b.x2 - b.x1) / 2 - LabelWidth(text) / 2, b.y1 + 2, text, M - 2), "")
         << text;
   }
-  SetLanguage("", LocaleDir());
 }
 
 }  // namespace

@@ -117,10 +117,10 @@ TEST_F(Catalogue, EveryRussianTextOfTheSourcesReachesTheEnglishCatalogue) {
   SetLanguage("en", LocaleDir());
   for (const auto& [id, where] : marked)
     if (HasCyrillic(TrUtf8(id.c_str()))) untranslated += "  msgid \"" + id + "\"  (" + where + ")\n";
-  EXPECT_EQ(unmarked, "") << "Russian texts not given to Tr, TrUtf8 or N_ (they would stay Russian "
+  EXPECT_TRUE(unmarked.empty()) << "Russian texts not given to Tr, TrUtf8 or N_ (they would stay Russian "
                              "in English):\n"
                           << unmarked;
-  EXPECT_EQ(untranslated, "") << "texts without an English translation in po/en.po (run "
+  EXPECT_TRUE(untranslated.empty()) << "texts without an English translation in po/en.po (run "
                                  "scripts/po-update, translate, rebuild):\n"
                               << untranslated;
 }
@@ -132,8 +132,9 @@ void WriteFaultyScheme(const fs::path& base) {
                {20, 10, kPadRound}, {30, 10, kPadPoint1},   // 2, 3: side conflict
                {40, 10, kPadRound},                         // 4: lone pad
                {10, 20, kPadRound}, {20, 20, kPadRound},    // 5, 6: neutral link, twice
-               {10.5f, 10, kPadFill0}, {200, 200, kPadFill1}},  // fill in copper, far out
-              {{0, 2, kTrackSide0}, {1, 2, kTrackSide1}, {2, 3, kTrackSide0}, {5, 6, kTrackNeutral},
+               {10.5f, 10, kPadFill0}, {200, 200, kPadFill1},  // fill in copper, far out
+               {20, 30, kPadRound}},
+              {{0, 2, kTrackSide0}, {1, 9, kTrackSide1}, {2, 3, kTrackSide0}, {5, 6, kTrackNeutral},
                {6, 5, kTrackNeutral}},
               {{{5, 6}, ""}});
 }
