@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "platform/runtime.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kDomain = "kelmo";
 std::string gLang;  // "" = the texts of the sources
+int gGeneration = 0;  // counts the changes of language, for Tr's cache
 
 bool Set(const char* v) { return v != nullptr && v[0] != '\0'; }
 
@@ -65,6 +67,7 @@ void SetLanguage(const std::string& lang, const std::string& localeDir) {
   // LANGUAGE as the program found it, put back when the own texts are chosen again.
   static const std::string kLanguage = Set(std::getenv("LANGUAGE")) ? std::getenv("LANGUAGE") : "";
   gLang = lang;
+  ++gGeneration;
   if (lang.empty()) {
     if (kLanguage.empty()) unsetenv("LANGUAGE");
     else setenv("LANGUAGE", kLanguage.c_str(), 1);
@@ -98,5 +101,17 @@ std::string LocaleDir() {
   return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/locale";
 }
 
-std::string Tr(const char* msgid) { return Cp866(Lookup(msgid)); }
+// The screen redraws its counters and labels often: each text is looked up and converted once per
+// language (the cache is bounded, should a caller pass texts made at run time).
+std::string Tr(const char* msgid) {
+  static std::unordered_map<std::string, std::string> cache;
+  static int generation = -1;
+  if (generation != gGeneration || cache.size() >= 4096) {
+    cache.clear();
+    generation = gGeneration;
+  }
+  const auto it = cache.find(msgid);
+  if (it != cache.end()) return it->second;
+  return cache.emplace(msgid, Cp866(Lookup(msgid))).first->second;
+}
 std::string TrUtf8(const char* msgid) { return Lookup(msgid); }
