@@ -89,15 +89,33 @@ struct TrackSample {
   const char* name;
 };
 const TrackSample kTracks[] = {
-    {kTrackSide0, false, '1', N_("2: сторона 0, тонкая зелёная")},
-    {kTrackSide1, false, '3', N_("4: сторона 1, толстая голубая")},
-    {kTrackNeutral, false, '5', N_("8: перемычка, серая")},
-    {kTrackSide0, true, '2', N_("конфликт сторон: дорожка к точке другой стороны")},
+    {kTrackSide0, false, '1', N_("2 сторона 0")},
+    {kTrackSide1, false, '3', N_("4 сторона 1")},
+    {kTrackNeutral, false, '5', N_("8 перемычка")},
+    {kTrackSide0, true, '2', N_("конфликт сторон")},
+};
+// The side colours, how a track changes side, and what the fill points do.
+const char* const kHow[] = {
+    N_("Сторона 0 - тонкая зелёная линия, сторона 1 - толстая голубая пунктирная, перемычка - серая, конфликт - красная."),
+    N_("Дорожка: при выбранном выводе A правый щелчок по B рисует A-B на стороне 0 (к точке стороны 1 - на стороне 1)"),
+    N_("и выбирает B; правый щелчок снова по первому выводу A - сторона 1, ещё раз - перемычка, ещё раз - сторона 0."),
+    N_("Конфликт: дорожка кончается на точке другой стороны. Точка заливки 7, 8 заливает свою область при включённых Деталях."),
 };
 
 constexpr int kLine = 16;  // one text line of the bitmap font
 constexpr int kMargin = 16;
 constexpr int kTop = 44;
+// The page on the 1024 x 768 screen: the columns' first line, the legend below their last line
+// and its height (heading, pads with two lines of names, tracks, the lines of kHow), and the line
+// at the page's foot that the legend must end above.
+constexpr int kRowsTop = kTop + 10 + 4 * kLine;
+constexpr int kRows = static_cast<int>(std::max(std::size(kButtons), std::size(kKeys)));
+constexpr int kLegendTop = kRowsTop + kRows * kLine + 8;
+constexpr int kLegendHeight = 4 + 2 * kLine + 4 + 14 + 2 * kLine + 14 + 14 + 8 +
+                              static_cast<int>(std::size(kHow)) * kLine;
+constexpr int kFoot = kVideoH - 1 - 3 * kMargin - 10 - kLine;
+static_assert(kLegendTop + kLegendHeight + 8 <= kFoot,
+              "the help page's columns have grown into its legend: shorten them or the legend");
 
 template <size_t N>
 void Column(const HelpRow (&rows)[N], int x, int tab, int y) {
@@ -120,23 +138,17 @@ void Legend(int x, int y) {
     TextOutIntroFontXY(ToInt(px - 40), ToInt(pads + 14), Esc('4') + Tr(kPads[i].name));
     TextOutIntroFontXY(ToInt(px - 40), ToInt(pads + 14 + kLine), Esc('5') + Tr(kPads[i].more));
   }
-  // Three samples a row, each two pads joined by the track, its label on the right.
+  // Each track between two pads, its label on the right, in one row.
   const int tracks = pads + 14 + 2 * kLine + 14;
   for (size_t i = 0; i < std::size(kTracks); ++i) {
     const TrackSample& t = kTracks[i];
-    const int tx = x + 24 + 320 * static_cast<int>(i % 3), ty = tracks + 28 * static_cast<int>(i / 3);
-    LegendTrack(tx, ty, tx + 50, ty, t.code, t.conflict);
-    LegendPad(tx, ty, kPadRound);
-    LegendPad(tx + 50, ty, t.conflict ? kPadPoint1 : kPadRound);
-    TextOutIntroFontXY(ToInt(tx + 64), ToInt(ty - kLine / 2), Esc(t.colour) + Tr(t.name));
+    const int tx = x + 24 + 240 * static_cast<int>(i);
+    LegendTrack(tx, tracks, tx + 50, tracks, t.code, t.conflict);
+    LegendPad(tx, tracks, kPadRound);
+    LegendPad(tx + 50, tracks, t.conflict ? kPadPoint1 : kPadRound);
+    TextOutIntroFontXY(ToInt(tx + 64), ToInt(tracks - kLine / 2), Esc(t.colour) + Tr(t.name));
   }
-  const int how = tracks + 28 + kLine;
-  const char* const kHow[] = {
-      N_("Дорожка: выбран вывод A, правый щелчок по выводу B - дорожка A-B на стороне 0,"),
-      N_("выбран B. Правый щелчок снова по первому выводу A - дорожка на стороне 1, ещё раз -"),
-      N_("перемычка, ещё раз - снова сторона 0. У точки стороны 1 дорожка сразу на стороне 1."),
-      N_("Точка заливки 7 или 8 заливает область вокруг себя на своей стороне, если включены Детали."),
-  };
+  const int how = tracks + 14 + 8;
   for (size_t i = 0; i < std::size(kHow); ++i)
     TextOutIntroFontXY(ToInt(x), ToInt(how + kLine * static_cast<int>(i)), Esc('5') + Tr(kHow[i]));
 }
@@ -165,8 +177,7 @@ void DrawHelp() {
                          Tr("у вывода или детали под курсором"));
   Column(kButtons, x1 + 16, 18 * 8, top + 2 * kLine);
   Column(kKeys, mid + 8, 14 * 8, top + 2 * kLine);
-  const int rows = static_cast<int>(std::max(std::size(kButtons), std::size(kKeys)));
-  const int legend = top + (rows + 2) * kLine + 8;
+  const int legend = kLegendTop;
   SetColor(M - 3);
   Line(mid, top, mid, legend - 8);
   Line(x1 + 2, legend - 4, x2 - 2, legend - 4);
