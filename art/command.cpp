@@ -131,7 +131,7 @@ int ArtworkCommand(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   why = WriteSchemeArtwork(*s, o, a.operands[1], &warnings);
-  for (const std::string& w : warnings) std::fprintf(stderr, "%s: предупреждение: %s\n", prog.c_str(), w.c_str());
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: %s%s\n", prog.c_str(), TrUtf8("предупреждение: ").c_str(), w.c_str());
   if (!why.empty()) {
     std::fprintf(stderr, "%s: %s\n", prog.c_str(), why.c_str());
     return 1;

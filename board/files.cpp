@@ -70,21 +70,21 @@ struct Closer {
 std::string Num(long v) { return std::to_string(v); }
 
 std::string Rec(long rec, size_t size) {
-  return Cp866("запись ") + Num(rec) + Cp866(" (смещение ") + Num(rec * static_cast<long>(size)) +
+  return Tr("запись ") + Num(rec) + Tr(" (смещение ") + Num(rec * static_cast<long>(size)) +
          "): ";
 }
 std::string Where(const std::string& file, long rec, size_t size) {
-  return Cp866("Ошибка файла ") + file + ", " + Rec(rec, size);
+  return Tr("Ошибка файла ") + file + ", " + Rec(rec, size);
 }
 
 std::string TooMany(long cap) {
-  return Cp866("больше ") + Num(cap) + Cp866(" записей до завершающей. ");
+  return Tr("больше ") + Num(cap) + Tr(" записей до завершающей. ");
 }
 std::string BadIndex(uint16_t v, int np) {
-  return Cp866("номер площадки ") + Num(v) + Cp866(" вне списка площадок (их ") + Num(np) + "). ";
+  return Tr("номер площадки ") + Num(v) + Tr(" вне списка площадок (их ") + Num(np) + "). ";
 }
 std::string NoEnd(int entries) {
-  return Cp866("нет конца списка площадок (FFFFh) среди ") + Num(entries) + Cp866(" номера. ");
+  return Tr("нет конца списка площадок (FFFFh) среди ") + Num(entries) + Tr(" номера. ");
 }
 
 // The first fault of a pad list of `entries` entries: "" when it is sound.
@@ -158,7 +158,7 @@ FileFault ReadPins(const std::string& name, Scheme& s, bool& found, float& minX,
     if (r.p != kPadEnd) {
       if (i >= MaxPin) return Damage(name, i, kPinRec, TooMany(MaxPin), rtRangeCheck);
       if (!std::isfinite(r.x) || !std::isfinite(r.y))
-        return Damage(name, i, kPinRec, Cp866("координата не является конечным числом. "),
+        return Damage(name, i, kPinRec, Tr("координата не является конечным числом. "),
                       rtInvalidNumeric);
     }
     s.pin[i] = r;
@@ -207,7 +207,7 @@ DetReading ReadDets(const Bytes& in, size_t rec, size_t entries, int np) {
   for (long i = 0;; ++i) {
     const uint8_t* b = in.At(i, rec);
     if (b == nullptr) {
-      r.what = Cp866("файл кончается внутри записи. ");
+      r.what = Tr("файл кончается внутри записи. ");
       r.why = Rec(i, rec) + r.what;
       r.rec = i;
       r.code = in.MissCode();
@@ -352,8 +352,8 @@ LoadedScheme LoadScheme(const std::string& name) {
   DetReading& r = takeOld ? old : cur;
   if (r.end < 0) {  // neither layout reads the file
     if (old.cut) return failed(IoFault(det, old.code));
-    FileFault f = Damage(det, old.rec, kOldDetRec, Cp866("старый формат: ") + old.what, old.code);
-    f.text += Cp866("В текущем формате: ") + cur.why;
+    FileFault f = Damage(det, old.rec, kOldDetRec, Tr("старый формат: ") + old.what, old.code);
+    f.text += Tr("В текущем формате: ") + cur.why;
     return failed(std::move(f));
   }
   s.det = r.det;
@@ -510,12 +510,12 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
     (void)::unlink(journal.c_str());
     ++out.repaired;
     if (committed) {
-      out.text += Cp866("Прерванная запись схемы ") + name + Cp866(" завершена") +
+      out.text += Tr("Прерванная запись схемы ") + name + Tr(" завершена") +
                   (done.empty() ? "" : ":" + done) + ". ";
       out.toNew = true;
     } else {
-      out.text += Cp866("Прерванная запись схемы ") + name +
-                  Cp866(" отменена, старые файлы сохранены. ");
+      out.text += Tr("Прерванная запись схемы ") + name +
+                  Tr(" отменена, старые файлы сохранены. ");
     }
   }
   return out;

@@ -29,38 +29,38 @@ bool ModelInvariantsHold(std::string* why) {
     return false;
   };
   const long n = EndOf(bd.pin, [](const TOncePin& p) { return p.p == kPadEnd; });
-  if (n < 0) return fail(Cp866("нет завершающей записи площадок"));
+  if (n < 0) return fail(Tr("нет завершающей записи площадок"));
   const long m = EndOf(bd.lines, [](const TOnceLines& l) { return l.p == kTrackEnd; });
-  if (m < 0) return fail(Cp866("нет завершающей записи дорожек"));
+  if (m < 0) return fail(Tr("нет завершающей записи дорожек"));
   const long k = EndOf(bd.det, [](const TOnceDet& d) { return d.pin[0] == NoPin; });
-  if (k < 0) return fail(Cp866("нет завершающей записи деталей"));
+  if (k < 0) return fail(Tr("нет завершающей записи деталей"));
 
   for (long i = 0; i < n; ++i) {
     if (!std::isfinite(bd.pin[i].x) || !std::isfinite(bd.pin[i].y))
-      return fail(Cp866("площадка ") + N(i) + Cp866(": координата не является конечным числом"));
+      return fail(Tr("площадка ") + N(i) + Tr(": координата не является конечным числом"));
   }
   for (long i = 0; i <= MaxPin; ++i) {
     if ((bd.PinSt[i] & 0xFE) != 0)
-      return fail(Cp866("площадка ") + N(i) + Cp866(": в байте состояния заняты биты 1-7"));
+      return fail(Tr("площадка ") + N(i) + Tr(": в байте состояния заняты биты 1-7"));
   }
   for (long i = 0; i < m; ++i) {
     const TOnceLines& l = bd.lines[i];
     if (l.p1 >= n || l.p2 >= n)
-      return fail(Cp866("дорожка ") + N(i) + Cp866(" ведёт к площадке вне списка (") + N(l.p1) +
-                  ", " + N(l.p2) + Cp866("; площадок ") + N(n) + ")");
+      return fail(Tr("дорожка ") + N(i) + Tr(" ведёт к площадке вне списка (") + N(l.p1) +
+                  ", " + N(l.p2) + Tr("; площадок ") + N(n) + ")");
   }
   for (long i = 0; i < k; ++i) {
     const TOnceDet& d = bd.det[i];
     if (d.rem.len > LenStr)
-      return fail(Cp866("деталь ") + N(i) + Cp866(": длина комментария ") + N(d.rem.len));
+      return fail(Tr("деталь ") + N(i) + Tr(": длина комментария ") + N(d.rem.len));
     int j = 0;
     while (j <= MaxPinD && d.pin[j] != NoPin) {
       if (d.pin[j] >= n)
-        return fail(Cp866("деталь ") + N(i) + Cp866(": площадка ") + N(d.pin[j]) +
-                    Cp866(" вне списка (площадок ") + N(n) + ")");
+        return fail(Tr("деталь ") + N(i) + Tr(": площадка ") + N(d.pin[j]) +
+                    Tr(" вне списка (площадок ") + N(n) + ")");
       ++j;
     }
-    if (j > MaxPinD) return fail(Cp866("деталь ") + N(i) + Cp866(": нет конца списка площадок"));
+    if (j > MaxPinD) return fail(Tr("деталь ") + N(i) + Tr(": нет конца списка площадок"));
   }
   return true;
 }

@@ -8,7 +8,7 @@
 std::string LoadSchemeFiles(const std::string& name, Scheme& out) {
   const size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.empty()) return name + ": нет имени схемы";
+  if (base.empty()) return name + TrUtf8(": нет имени схемы");
 
   const LoadedScheme got = LoadScheme(name);
   if (!got.found) return name + ".pin: " + FileFaultText(rtFileNotFound);
@@ -31,7 +31,7 @@ int GerberCommand(int argc, char** argv) {
   }
   CamReport r;
   const std::string why = WriteCamFiles(*s, a.opt, a.operands[1], a.operands[0], &r);
-  for (const std::string& w : r.warnings) std::fprintf(stderr, "kelmo-export gerber: предупреждение: %s\n", w.c_str());
+  for (const std::string& w : r.warnings) std::fprintf(stderr, "kelmo-export gerber: %s%s\n", TrUtf8("предупреждение: ").c_str(), w.c_str());
   if (!why.empty()) {
     std::fprintf(stderr, "kelmo-export gerber: %s\n", why.c_str());
     return 1;

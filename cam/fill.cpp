@@ -165,11 +165,11 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
     };
     std::vector<Found> found;
     for (uint16_t seed : seeds) {
-      const std::string which = "точка заливки " + std::to_string(seed);
+      const std::string which = TrUtf8("точка заливки ") + std::to_string(seed);
       const CamPoint at = f.Of(s.pin[seed].x, s.pin[seed].y);
       const IntPoint pt = P(at);
       if (at.x <= b.x1 || at.x >= b.x2 || at.y <= b.y1 || at.y >= b.y2) {
-        g.warnings.push_back(which + ": за контуром платы, заливки нет");
+        g.warnings.push_back(which + TrUtf8(": за контуром платы, заливки нет"));
         continue;
       }
       const auto same = std::find_if(found.begin(), found.end(), [&](const Found& r) {
@@ -179,8 +179,8 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         return true;
       });
       if (same != found.end()) {
-        g.warnings.push_back(which + ": в той же области, что точка " + std::to_string(same->seed) +
-                             ", заливка одна");
+        g.warnings.push_back(which + TrUtf8(": в той же области, что точка ") + std::to_string(same->seed) +
+                             TrUtf8(", заливка одна"));
         continue;
       }
       // The region is found within a window about the fill point, with only the copper that
@@ -198,7 +198,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         bool onEdge = false;
         const ClipperLib::PolyNode* n = Containing(free, pt, &onEdge);
         if (n == nullptr || onEdge) {
-          g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+          g.warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
           break;
         }
         const bool whole = w.x1 == b.x1 && w.y1 == b.y1 && w.x2 == b.x2 && w.y2 == b.y2;

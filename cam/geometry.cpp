@@ -72,17 +72,17 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
     const uint8_t ka = s.pin[l.p1].p, kb = s.pin[l.p2].p;
     const int side = TrackSide(l.p);
     const bool conflict = IsSideConflict(l.p, ka, kb);
-    const std::string which = "дорожка " + Num(i) + " (площадки " + Num(l.p1) + " и " + Num(l.p2) + ")";
+    const std::string which = TrUtf8("дорожка ") + Num(i) + TrUtf8(" (площадки ") + Num(l.p1) + TrUtf8(" и ") + Num(l.p2) + ")";
     if (conflict)
-      g.warnings.push_back(which + ": конфликт сторон, " +
-                           (side >= 0 ? "записана на стороне " + Num(side) + " как нарисована"
-                                      : "перемычка между точками разных сторон"));
+      g.warnings.push_back(which + TrUtf8(": конфликт сторон, ") +
+                           (side >= 0 ? TrUtf8("записана на стороне ") + Num(side) + TrUtf8(" как нарисована")
+                                      : TrUtf8("перемычка между точками разных сторон")));
     if (l.p == kTrackNeutral) {
       g.links.push_back({static_cast<uint16_t>(i), l.p1, l.p2, at(l.p1), at(l.p2)});
       continue;
     }
     if (side < 0) {
-      g.warnings.push_back(which + ": неизвестный код " + Num(l.p) + ", не записана");
+      g.warnings.push_back(which + TrUtf8(": неизвестный код ") + Num(l.p) + TrUtf8(", не записана"));
       continue;
     }
     CamTrack t;
@@ -112,7 +112,7 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
     }
   }
   if (e.Empty()) {
-    g.warnings.push_back("в схеме нет меди: плата - одно поле");
+    g.warnings.push_back(TrUtf8("в схеме нет меди: плата - одно поле"));
     e = Extent{};
     e.Add({0, 0}, 0);
   }

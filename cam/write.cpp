@@ -14,14 +14,14 @@
 
 std::string FileFaultText(int code) {
   switch (code) {
-    case rtFileNotFound: return "файл не найден";
-    case rtPathNotFound: return "путь не найден";
-    case rtTooManyFiles: return "слишком много открытых файлов";
-    case rtAccessDenied: return "доступ запрещён";
-    case rtDiskRead: return "ошибка чтения (файл кончается раньше времени?)";
-    case rtDiskWrite: return "ошибка записи (нет места на диске?)";
-    case rtWriteProtected: return "диск защищён от записи";
-    default: return "ошибка ввода-вывода, код " + std::to_string(code);
+    case rtFileNotFound: return TrUtf8("файл не найден");
+    case rtPathNotFound: return TrUtf8("путь не найден");
+    case rtTooManyFiles: return TrUtf8("слишком много открытых файлов");
+    case rtAccessDenied: return TrUtf8("доступ запрещён");
+    case rtDiskRead: return TrUtf8("ошибка чтения (файл кончается раньше времени?)");
+    case rtDiskWrite: return TrUtf8("ошибка записи (нет места на диске?)");
+    case rtWriteProtected: return TrUtf8("диск защищён от записи");
+    default: return TrUtf8("ошибка ввода-вывода, код ") + std::to_string(code);
   }
 }
 
@@ -41,7 +41,7 @@ bool IsDir(const std::string& p) {
 std::string MakeDirs(const std::string& dir, std::vector<std::string>* made) {
   if (dir.empty() || IsDir(dir)) return "";
   struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) return Fail(dir, "это не каталог");
+  if (::stat(dir.c_str(), &st) == 0) return Fail(dir, TrUtf8("это не каталог"));
   const size_t slash = dir.find_last_not_of('/') == std::string::npos ? std::string::npos
                                                                         : dir.rfind('/', dir.find_last_not_of('/'));
   if (slash != std::string::npos && slash > 0)
@@ -52,7 +52,7 @@ std::string MakeDirs(const std::string& dir, std::vector<std::string>* made) {
     return Fail(dir, err == EACCES || err == EPERM ? Cause(rtAccessDenied)
                      : err == ENOSPC               ? Cause(rtDiskWrite)
                      : err == EROFS                ? Cause(rtWriteProtected)
-                     : err == ENOTDIR              ? "путь идёт через файл, а не каталог"
+                     : err == ENOTDIR              ? TrUtf8("путь идёт через файл, а не каталог")
                                                    : Cause(rtPathNotFound));
   }
   made->push_back(dir);
@@ -146,16 +146,16 @@ std::string CamReportText(const CamReport& r) {
     std::snprintf(b, sizeof b, "%.3f", v);
     return std::string(b);
   };
-  std::string t = "Перемычки (не медь, ставятся проводом): " + std::to_string(r.links.size()) + "\n";
+  std::string t = TrUtf8("Перемычки (не медь, ставятся проводом): ") + std::to_string(r.links.size()) + "\n";
   for (const CamLink& l : r.links)
-    t += "  площадка " + std::to_string(l.a) + " (" + mm(l.pa.x) + ", " + mm(l.pa.y) + ") - площадка " +
+    t += TrUtf8("  площадка ") + std::to_string(l.a) + " (" + mm(l.pa.x) + ", " + mm(l.pa.y) + TrUtf8(") - площадка ") +
          std::to_string(l.b) + " (" + mm(l.pb.x) + ", " + mm(l.pb.y) + ")\n";
   for (int k = 0; k < 2; ++k)
-    t += "Сторона " + std::to_string(k) + ": площадок " + std::to_string(r.flashes[k]) + ", дорожек " +
-         std::to_string(r.tracks[k]) + ", заливок " + std::to_string(r.fills[k]) + "\n";
-  t += "Отверстий " + std::to_string(r.holes) + ", рамок деталей " + std::to_string(r.frames) + ", плата " +
-       mm(r.outline.x2 - r.outline.x1) + " x " + mm(r.outline.y2 - r.outline.y1) + " мм\n";
-  t += "Записано файлов: " + std::to_string(r.files.size()) + "\n";
+    t += TrUtf8("Сторона ") + std::to_string(k) + TrUtf8(": площадок ") + std::to_string(r.flashes[k]) + TrUtf8(", дорожек ") +
+         std::to_string(r.tracks[k]) + TrUtf8(", заливок ") + std::to_string(r.fills[k]) + "\n";
+  t += TrUtf8("Отверстий ") + std::to_string(r.holes) + TrUtf8(", рамок деталей ") + std::to_string(r.frames) + TrUtf8(", плата ") +
+       mm(r.outline.x2 - r.outline.x1) + " x " + mm(r.outline.y2 - r.outline.y1) + TrUtf8(" мм\n");
+  t += TrUtf8("Записано файлов: ") + std::to_string(r.files.size()) + "\n";
   for (const std::string& f : r.files) t += "  " + f + "\n";
   return t;
 }

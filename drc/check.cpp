@@ -173,10 +173,10 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
     if (g <= 1e-9) {
       copper.Join(na, nb);
-      add(Kind::Short, a.side, x, y, pads, tracks, "медь двух цепей перекрывается");
+      add(Kind::Short, a.side, x, y, pads, tracks, TrUtf8("медь двух цепей перекрывается"));
     } else if (g < lim.minGap - kResolution) {
       add(Kind::Clearance, a.side, x, y, pads, tracks,
-          "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
+          TrUtf8("зазор ") + Mm(g) + TrUtf8(" мм < ") + Mm(lim.minGap));
     }
   });
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
@@ -191,7 +191,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       Vec<int> pads{key.first}, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
       add(Kind::Clearance, it.side, n.x, n.y, pads, tracks,
-          "зазор заливки " + Mm(n.gap) + " мм < " + Mm(lim.minGap));
+          TrUtf8("зазор заливки ") + Mm(n.gap) + TrUtf8(" мм < ") + Mm(lim.minGap));
     }
   }
   // Fills that touch each other are one region: their nets gathered at the first of them.
@@ -212,7 +212,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     }
     const TOncePin& fp = s.pin[regionFills[region][0]];
     add(Kind::FillJoin, PadSide(fp.p), fp.x, fp.y, pads, {},
-        "заливка касается цепей: " + std::to_string(m.size()));
+        TrUtf8("заливка касается цепей: ") + std::to_string(m.size()));
   }
 
   // ---- Side conflicts.
@@ -225,11 +225,11 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const bool atB = side >= 0 && IsSidePoint(b.p) && PadSide(b.p) != side;
     const bool atA = side >= 0 && IsSidePoint(a.p) && PadSide(a.p) != side;
     double x = (a.x + b.x) / 2.0, y = (a.y + b.y) / 2.0;
-    std::string note = "соединяет точки сторон 0 и 1";
+    std::string note = TrUtf8("соединяет точки сторон 0 и 1");
     if (atA || atB) {
       const TOncePin& e = atA ? a : b;
       x = e.x, y = e.y;
-      note = "дорожка стороны " + std::to_string(side) + " кончается на точке стороны " +
+      note = TrUtf8("дорожка стороны ") + std::to_string(side) + TrUtf8(" кончается на точке стороны ") +
              std::to_string(1 - side);
     }
     add(Kind::SideConflict, side, x, y, {l.p1, l.p2}, {t}, note);
@@ -244,7 +244,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const double ring = d.pad >= 0 && d.pad < np ? padHalf[d.pad] - d.d / 2 : INFINITY;
     if (ring < lim.minRing - kResolution)
       add(Kind::AnnularRing, -1, d.x, d.y, {d.pad}, {},
-          "поясок " + Mm(ring) + " мм < " + Mm(lim.minRing));
+          TrUtf8("поясок ") + Mm(ring) + TrUtf8(" мм < ") + Mm(lim.minRing));
     Shape h;
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
     holes.push_back(h);
@@ -253,7 +253,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     double x = 0, y = 0;
     if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)
       add(Kind::DrillOverlap, -1, x, y, {L.drills[i].pad, L.drills[j].pad}, {},
-          "отверстия перекрываются");
+          TrUtf8("отверстия перекрываются"));
   });
 
   // ---- Copper near the outline.
@@ -277,7 +277,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       Vec<int> pads, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
       add(Kind::OutlineGap, it.side, x, y, pads, tracks,
-          "медь в " + Mm(std::max(d[k], 0.0)) + " мм от края < " + Mm(lim.minGap));
+          TrUtf8("медь в ") + Mm(std::max(d[k], 0.0)) + TrUtf8(" мм от края < ") + Mm(lim.minGap));
     }
   }
 
@@ -287,8 +287,8 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const bool outside = L.hasOutline && (p.x <= L.outline[0] || p.y <= L.outline[1] ||
                                           p.x >= L.outline[2] || p.y >= L.outline[3]);
     add(Kind::FillNoRegion, PadSide(p.p), p.x, p.y, {f}, {},
-        outside ? "точка заливки за краем платы"
-                : "точка заливки в меди или в её зазоре, заливки нет");
+        outside ? TrUtf8("точка заливки за краем платы")
+                : TrUtf8("точка заливки в меди или в её зазоре, заливки нет"));
   }
 
   // ---- Warnings: neutral links, pads on no track, duplicate tracks.
@@ -301,16 +301,16 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const TOncePin &a = s.pin[l.p1], &b = s.pin[l.p2];
     if (l.p == kTrackNeutral)
       add(Kind::NeutralLink, -1, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0, {l.p1, l.p2}, {t},
-          "провод, поставить вручную");
+          TrUtf8("провод, поставить вручную"));
     const auto key = std::make_tuple(std::min(l.p1, l.p2), std::max(l.p1, l.p2), int{l.p});
     auto [at, fresh] = seen.try_emplace(key, t);
     if (!fresh)
       add(Kind::DuplicateTrack, TrackSide(l.p), (a.x + b.x) / 2.0, (a.y + b.y) / 2.0, {l.p1, l.p2},
-          {at->second, t}, "те же площадки соединены дважды");
+          {at->second, t}, TrUtf8("те же площадки соединены дважды"));
   }
   for (int p = 0; p < np; ++p)
     if (!onTrack[p] && IsCopper(s.pin[p].p))
-      add(Kind::LonePad, -1, s.pin[p].x, s.pin[p].y, {p}, {}, "ни одной дорожки");
+      add(Kind::LonePad, -1, s.pin[p].x, s.pin[p].y, {p}, {}, TrUtf8("ни одной дорожки"));
 
   std::stable_sort(r.items.begin(), r.items.end(), [](const Violation& a, const Violation& b) {
     return std::tie(a.kind, a.pads, a.tracks, a.side) < std::tie(b.kind, b.pads, b.tracks, b.side);

@@ -14,9 +14,9 @@ int CheckCommand(int argc, char** argv) {
   const CamArgs a =
       ParseCamArgs("check", operands, argc, argv,
                    {{"min-gap", true,
-                     "наименьший зазор между медью двух цепей и до края платы, мм (= --clearance)"},
-                    {"min-ring", true, "наименьший поясок меди вокруг отверстия, мм (0.25)"},
-                    {"json", false, "отчёт одним документом JSON"}});
+                     "least gap between the copper of two nets and to the board edge (= --clearance)"},
+                    {"min-ring", true, "least copper ring around a drill (0.25)"},
+                    {"json", false, "the report as one JSON document"}});
   std::fputs(a.out.c_str(), stdout);
   std::fputs(a.err.c_str(), stderr);
   if (a.exitCode >= 0) return a.exitCode;
@@ -33,7 +33,7 @@ int CheckCommand(int argc, char** argv) {
     if (value.empty() || *end != '\0' || !std::isfinite(v) || !(v > 0) || v > 1000) {
       std::fputs(CamUsageError(
                      "check", operands,
-                     "--" + name + ": нужно число больше 0 и не больше 1000, а не «" + value + "»")
+                     "--" + name + ": needs a number above 0, at most 1000, not '" + value + "'")
                      .c_str(),
                  stderr);
       return 2;

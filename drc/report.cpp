@@ -32,17 +32,17 @@ std::string Comment(const Scheme& s, int d) { return Utf8(s.det[d].rem.str()); }
 // How the text report names each kind.
 const char* KindText(Kind k) {
   switch (k) {
-    case Kind::Short: return "замыкание";
-    case Kind::Clearance: return "зазор";
-    case Kind::SideConflict: return "конфликт сторон";
-    case Kind::AnnularRing: return "поясок";
-    case Kind::DrillOverlap: return "отверстия";
-    case Kind::OutlineGap: return "край платы";
-    case Kind::FillNoRegion: return "пустая заливка";
-    case Kind::FillJoin: return "заливка соединяет цепи";
-    case Kind::NeutralLink: return "перемычка";
-    case Kind::LonePad: return "площадка без дорожек";
-    case Kind::DuplicateTrack: return "двойная дорожка";
+    case Kind::Short: return N_("замыкание");
+    case Kind::Clearance: return N_("зазор");
+    case Kind::SideConflict: return N_("конфликт сторон");
+    case Kind::AnnularRing: return N_("поясок");
+    case Kind::DrillOverlap: return N_("отверстия");
+    case Kind::OutlineGap: return N_("край платы");
+    case Kind::FillNoRegion: return N_("пустая заливка");
+    case Kind::FillJoin: return N_("заливка соединяет цепи");
+    case Kind::NeutralLink: return N_("перемычка");
+    case Kind::LonePad: return N_("площадка без дорожек");
+    case Kind::DuplicateTrack: return N_("двойная дорожка");
   }
   return "?";
 }
@@ -53,30 +53,30 @@ std::string TextReport(const Scheme& s, const Result& r) {
   const Vec<int> detail = DetailOfPads(s);
   std::string out;
   for (const Violation& v : r.items) {
-    out += IsError(v.kind) ? "ошибка: " : "предупреждение: ";
-    out += KindText(v.kind);
-    if (v.side >= 0) out += ", сторона " + std::to_string(v.side);
-    out += ", " + Mm(v.x) + " " + Mm(v.y) + " мм";
+    out += IsError(v.kind) ? TrUtf8("ошибка: ") : TrUtf8("предупреждение: ");
+    out += TrUtf8(KindText(v.kind));
+    if (v.side >= 0) out += TrUtf8(", сторона ") + std::to_string(v.side);
+    out += ", " + Mm(v.x) + " " + Mm(v.y) + TrUtf8(" мм");
     if (!v.pads.empty()) {
-      out += "; площадки ";
+      out += TrUtf8("; площадки ");
       for (size_t k = 0; k < v.pads.size(); ++k) {
         const int p = v.pads[static_cast<long>(k)];
         if (k > 0) out += ", ";
         out += std::to_string(p);
         if (p < static_cast<int>(detail.size()) && detail[p] >= 0) {
           const std::string c = Comment(s, detail[p]);
-          out += " (" + (c.empty() ? "деталь " + std::to_string(detail[p]) : c) + ")";
+          out += " (" + (c.empty() ? TrUtf8("деталь ") + std::to_string(detail[p]) : c) + ")";
         }
       }
     }
     if (!v.tracks.empty()) {
-      out += "; дорожки ";
+      out += TrUtf8("; дорожки ");
       for (size_t k = 0; k < v.tracks.size(); ++k)
         out += (k > 0 ? ", " : "") + std::to_string(v.tracks[static_cast<long>(k)]);
     }
     out += "; " + v.note + "\n";
   }
-  out += "ошибок: " + std::to_string(r.errors) + ", предупреждений: " + std::to_string(r.warnings) +
+  out += TrUtf8("ошибок: ") + std::to_string(r.errors) + TrUtf8(", предупреждений: ") + std::to_string(r.warnings) +
          "\n";
   return out;
 }

@@ -95,6 +95,28 @@ std::string Utf8(std::string_view cp866);       // code page 866 bytes -> UTF-8
 uint32_t Cp866ToUnicode(uint8_t c);             // the code point of a code page 866 byte
 int UnicodeToCp866(uint32_t u);                 // -1 when the code page has no such character
 
+// ---------------------------------------------------------------------------------------------
+// Languages (GNU gettext, text domain "kelmo", catalogues LANG/LC_MESSAGES/kelmo.mo under
+// LocaleDir()). The program's own language is Russian: its texts in the sources are the message
+// ids, written in UTF-8, and come back unchanged in the Russian or C/POSIX locale; any other
+// language takes its own catalogue when there is one, else the English one.
+//
+// Tr(msgid): the text in the chosen language, in code page 866 (the screen, the log, the console).
+// TrUtf8(msgid): the same in UTF-8 (the reports and warnings on a terminal or in a file).
+// N_(msgid) only marks a text kept in a table for scripts/po-update; Tr translates it where it is used.
+std::string Tr(const char* msgid);
+std::string TrUtf8(const char* msgid);
+constexpr const char* N_(const char* msgid) { return msgid; }
+// The language for these settings, the values of LANGUAGE, LC_ALL, LC_MESSAGES and LANG (nullptr
+// when unset): "" for the program's own texts, else the catalogue's name ("en", "de", ...), taking
+// each LANGUAGE entry in turn while no catalogue is found in `localeDir`.
+std::string ChooseLanguage(const char* language, const char* lcAll, const char* lcMessages,
+                           const char* lang, const std::string& localeDir);
+void SetLanguage(const std::string& lang, const std::string& localeDir);  // "" = own texts
+void InitLanguage();  // SetLanguage(ChooseLanguage(the environment, LocaleDir()), LocaleDir())
+std::string Language();   // the language set ("" = own texts)
+std::string LocaleDir();  // the build's share/locale while it exists, else the one beside the program
+
 // A length-prefixed string of at most 42 characters, laid out as in the files: length byte, then
 // 42 character bytes (code page 866).
 constexpr int LenStr = 42;

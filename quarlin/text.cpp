@@ -126,7 +126,7 @@ std::string SciText(double v, const Sci& s) {
 std::string ValToStr(float value, uint8_t n) {
   double v = value;
   if (std::fabs(v) < 1E-153) v = 0;
-  if (!std::isfinite(v)) addlog(Cp866("ValToStr: передано не цифровое значение. "), 250);
+  if (!std::isfinite(v)) addlog(Tr("ValToStr: передано не цифровое значение. "), 250);
   const Sci s = Digits(v);
   // Digit i (1-based) of the significand; past the fifteenth there are only zeros.
   auto digit = [&](long i) { return i <= 15 ? s.d[i - 1] : '0'; };
@@ -155,7 +155,7 @@ std::string ValToStr(float value, uint8_t n) {
   const std::string ex = "e" + std::to_string(e);
   t = (v < 0 ? "-" : "") + mant + ex;
   if (static_cast<long>(t.size()) > n) {
-    addlog(Cp866("ValToStr: невозможно представить в строковом виде (") + "\"" + SciText(v, s) +
+    addlog(Tr("ValToStr: невозможно представить в строковом виде (") + "\"" + SciText(v, s) +
                "\"). ",
            251);
   }

@@ -71,17 +71,17 @@ void DesignCheckKey(uint8_t key) {
     for (const drc::Violation& v : r.items)
       sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
     ShowMessage(r.items.empty()
-                    ? Esc('1') + Cp866("Проверка: нарушений нет.")
-                    : Esc(r.errors > 0 ? '2' : '4') + Cp866("Проверка: ошибок: ") +
-                          ValToStr(static_cast<float>(r.errors), 4) + Cp866(", предупреждений: ") +
+                    ? Esc('1') + Tr("Проверка: нарушений нет.")
+                    : Esc(r.errors > 0 ? '2' : '4') + Tr("Проверка: ошибок: ") +
+                          ValToStr(static_cast<float>(r.errors), 4) + Tr(", предупреждений: ") +
                           ValToStr(static_cast<float>(r.warnings), 4) +
-                          Cp866(". Места обведены красным."));
+                          Tr(". Места обведены красным."));
     return;
   }
   const drc::NetMembers m = drc::MembersOf(bd, r, bd.NearPin);
   for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
   for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
-  ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") +
+  ShowMessage(Esc('4') + Tr("Цепь: площадок: ") +
               ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
 }
 

@@ -17,10 +17,10 @@ bool DetailUnderCursor() { return sh.SelectDet != kNoDetail && sh.SelectDet < De
 // CreateLine, its step named by what it did: a new track, or the next code of an existing one.
 void Line() {
   const int n = LineCount();
-  NameStep(Cp866("дорожка"));
+  NameStep(Tr("дорожка"));
   CreateLine();
-  if (LineCount() > n) NameStep(Cp866("новая дорожка"));
-  else NameStep(Cp866("вид дорожки"));
+  if (LineCount() > n) NameStep(Tr("новая дорожка"));
+  else NameStep(Tr("вид дорожки"));
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void ShiftTest() {
   if (!ShiftHeld()) return;
   HistoryMark();  // the whole move, from the press of Shift to its release, is one step
   MoveGroup();
-  HistoryCommit(Cp866("сдвиг группы"));
+  HistoryCommit(Tr("сдвиг группы"));
 }
 
 void LeftEditCommands() {
@@ -157,7 +157,7 @@ void LeftEditCommands() {
       }
     }
     outline(false);
-    NameStep(Cp866("перенос вывода"));
+    NameStep(Tr("перенос вывода"));
     // A drag ended by the right button outside the work area has no board position to drop the
     // pad at; the pad then stays where it was (and is selected all the same). An Esc cancels the
     // drag and ends there: the main loop does not see it.
@@ -168,18 +168,18 @@ void LeftEditCommands() {
       ClearKeyInResult();
     }
     if (ql.ButtonMouse != kNoMouseDriver && (ql.ButtonMouse & 2)) {
-      NameStep(Cp866("удаление вывода"));
+      NameStep(Tr("удаление вывода"));
       DelPin(bd.NearPin);
     }
   } else if (vw.mX != -1.0f) {
-    NameStep(Cp866("новый вывод"));
+    NameStep(Tr("новый вывод"));
     CreatePin(vw.mX, vw.mY, vw.VisualF, vw.VisualS);
   }
 }
 
 void EditButtonCommand(Area area) {
   if (area == kAreaMirror) {
-    NameStep(Cp866("отражение всех выводов"));
+    NameStep(Tr("отражение всех выводов"));
     Mirror(true);
     return;
   }
@@ -195,7 +195,7 @@ void EditButtonCommand(Area area) {
       {kAreaKindRoundLarge, kPadRoundLarge},
       {kAreaKindSquareLarge, kPadSquareLarge},
   };
-  NameStep(Cp866("вид вывода"));
+  NameStep(Tr("вид вывода"));
   for (const KindButton& b : kButtons) {
     if (b.area == area && IsPin(bd.SelectPin)) SetPinKind(bd.SelectPin, b.kind);
   }
@@ -209,9 +209,9 @@ void RightEditCommands() {
   }
   if (DetailUnderCursor()) {
     sh.s = bd.det[sh.SelectDet].rem;
-    const std::string head = Cp866("Редактирования комментария для детали # ") +
+    const std::string head = Tr("Редактирования комментария для детали # ") +
                              ValToStr(static_cast<float>(sh.SelectDet), 3) + " - ";
-    NameStep(Cp866("комментарий детали"));
+    NameStep(Tr("комментарий детали"));
     if (!enterstring(sh.s, head, 20, ToWord(GetMaxY() - 110))) SetDetRem(sh.SelectDet, sh.s);
     ClearKeyInResult();
   }
@@ -223,7 +223,7 @@ void KeyEditCommand() {
   switch (c) {
     case 'p':
       if (vw.mX != -1.0f) {
-        NameStep(Cp866(near == NoPin ? "новый вывод" : "удаление вывода"));
+        NameStep(near == NoPin ? Tr("новый вывод") : Tr("удаление вывода"));
         if (near == NoPin)
           CreatePin(vw.mX, vw.mY, vw.VisualF, vw.VisualS);
         else
@@ -231,7 +231,7 @@ void KeyEditCommand() {
       }
       break;
     case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8':
-      NameStep(Cp866("вид вывода"));
+      NameStep(Tr("вид вывода"));
       if (near != NoPin) SetPinKind(near, static_cast<uint8_t>(c - '0'));
       break;
     case ' ':
@@ -241,25 +241,25 @@ void KeyEditCommand() {
       if (near != NoPin) Line();
       break;
     case 'd':
-      NameStep(Cp866(DetailUnderCursor() ? "удаление детали" : "новая деталь"));
+      NameStep(DetailUnderCursor() ? Tr("удаление детали") : Tr("новая деталь"));
       if (DetailUnderCursor())
         DelDet(sh.SelectDet);
       else
         NewDet();
       break;
     case 'r':
-      NameStep(Cp866("поворот группы"));
+      NameStep(Tr("поворот группы"));
       Rotate();
       break;
     case 'm':
-      NameStep(Cp866("отражение группы"));
+      NameStep(Tr("отражение группы"));
       Mirror(false);
       break;
     case 0xE0:
       // The keys of the cursor and editing block; the letter "р" (the H key on the Russian
       // layout) deletes nothing.
       if (!CursorBlockKey()) break;
-      NameStep(Cp866("удаление дорожки"));
+      NameStep(Tr("удаление дорожки"));
       if (near != bd.SelectPin) DelLinesBetween(bd.SelectPin, near);
       break;
     default:

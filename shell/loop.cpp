@@ -201,7 +201,7 @@ void KeyCommand() {
 void CheckModelInvariants() {
   std::string why;
   if (ModelInvariantsHold(&why)) return;
-  const std::string msg = Cp866("Нарушена целостность схемы: ") + why + ". ";
+  const std::string msg = Tr("Нарушена целостность схемы: ") + why + ". ";
   ConsoleWriteLn(msg);
   addlog(msg, rtRangeCheck);  // a fatal log line: it ends the program
   Halt(rtRangeCheck);
@@ -223,7 +223,7 @@ void MainLoop() {
     UpdateNearPin();
     // Every command that changes the scheme is one undo step.
     HistoryMark();
-    sh.Step = Cp866("изменение схемы");
+    sh.Step = Tr("изменение схемы");
     WheelCommand(TakeWheel());
     if (ql.ButtonMouse == 1) LeftCommands();
     if (ql.ButtonMouse == 2) RightCommands();

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
+  InitLanguage();
   if (const int code = KelmoCommandLine(KELMO_PROGRAM, argc, argv); code >= 0) return code;
   int code = 0;
   try {

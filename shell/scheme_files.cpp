@@ -35,7 +35,7 @@ void Load() {
   if (got.oldDetLayout) {
     TextOutIntroFontXY(
         5, 5,
-        Esc('2') + Cp866("Ошибка файла .DET. Попытка чтения старого формата. Нажмите ENTER."));
+        Esc('2') + Tr("Ошибка файла .DET. Попытка чтения старого формата. Нажмите ENTER."));
     WaitForEnter();
   }
   if (got.fault) EndWithFault(got.fault);
@@ -64,9 +64,9 @@ bool Save() {
   }
   // The old files are as they were and the scheme stays in memory: the user can mend the cause
   // (a directory, the permissions, the space) and save again.
-  const std::string why = Cp866("Схема не записана: ") + ErrMsg(f.code);
+  const std::string why = Tr("Схема не записана: ") + ErrMsg(f.code);
   ShowMessage(Esc('2') + why);
-  addlog(":" + why + " (" + f.file + Cp866("), код "), static_cast<uint16_t>(f.code));
+  addlog(":" + why + " (" + f.file + Tr("), код "), static_cast<uint16_t>(f.code));
   return false;
 }
 
@@ -82,7 +82,7 @@ void ExportGerber() {
     why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
   }
   if (why.empty())
-    ShowMessage(Esc('3') + Cp866("Файлы для производства записаны в ") + dir + "/");
+    ShowMessage(Esc('3') + Tr("Файлы для производства записаны в ") + dir + "/");
   else
-    ShowMessage(Esc('2') + Cp866("Не записано: " + why));
+    ShowMessage(Esc('2') + Tr("Не записано: ") + Cp866(why));
 }

@@ -180,7 +180,7 @@ std::string ApplySettings() {
   SetStepGrid(g.fine ? FineStepGrid : MaxStepGrid);
   SetDetFill(r.settings.fill);
   if (!r.damaged) return "";
-  const std::string why = Cp866("Файл настроек повреждён и не учтён: ") + SettingsPath();
+  const std::string why = Tr("Файл настроек повреждён и не учтён: ") + SettingsPath();
   addlog(":" + why, 0);
   return Esc('2') + why;
 }
@@ -203,7 +203,7 @@ void RememberSettings(bool schemeSaved) {
     }
   }
   if (const int c = WriteSettingsFile(s); c != 0)
-    addlog(":" + Cp866("Настройки не записаны: ") + ErrMsg(c) + " (" + SettingsPath() + ")", 0);
+    addlog(":" + Tr("Настройки не записаны: ") + ErrMsg(c) + " (" + SettingsPath() + ")", 0);
 }
 
 void PrepareWindowScale() { SetWindowScalePreference(ReadSettingsFile().settings.scale); }

@@ -84,19 +84,19 @@ constexpr AreaLayout kLayout[] = {
     {kAreaExit, E(-110), S(50), E(-10), S(70), 2, '1', 0, "Exit", ExitCurs},
     {kAreaSave, E(-110), S(80), E(-10), S(100), 0, '3', 0, "Save", DiskCurs},
     {kAreaPrint, E(-110), S(110), E(-10), S(130), 0, '3', 0, "Print", PrintCurs},
-    {kAreaZoom, E(-110), S(140), E(-10), S(160), 3, '2', 0, "Масштаб", ResizeCurs},
-    {kAreaDetFill, E(-110), S(170), E(-10), S(190), 3, '2', 0, "Детали", ResizeCurs},
-    {kAreaGridCoarse, E(-110), S(200), E(-10), S(220), 3, '2', 0, "Сетка 2.5", ResizeCurs},
-    {kAreaGridFine, E(-110), S(230), E(-10), S(250), 3, '2', 0, "Сетка 1.25", ResizeCurs},
+    {kAreaZoom, E(-110), S(140), E(-10), S(160), 3, '2', 0, N_("Масштаб"), ResizeCurs},
+    {kAreaDetFill, E(-110), S(170), E(-10), S(190), 3, '2', 0, N_("Детали"), ResizeCurs},
+    {kAreaGridCoarse, E(-110), S(200), E(-10), S(220), 3, '2', 0, N_("Сетка 2.5"), ResizeCurs},
+    {kAreaGridFine, E(-110), S(230), E(-10), S(250), 3, '2', 0, N_("Сетка 1.25"), ResizeCurs},
     {kAreaDetListBack, E(-110), S(265), E(-10), S(285), 4, 0, 0, "\x19", UpArrowCurs},
     {kAreaDetListForward, E(-110), E(-125), E(-10), E(-105), 4, 0, 0, "\x18", DownArrowCurs},
     {kAreaMirror, E(-140), S(10), E(-105), S(30), 4, 0, 0, "Mir", XMirrorCurs},
-    {kAreaKindRound, S(10), E(-90), S(90), E(-71), 1, '4', 0, "Сквозная", DoublePinCurs},
-    {kAreaKindSquare, S(10), E(-63), S(120), E(-44), 1, '4', 0, "Сквозная # 1", DoubleFirstPinCurs},
-    {kAreaSide0, S(100), E(-90), S(180), E(-71), 1, '1', 0, "Сторона 0", Side0Curs},
-    {kAreaSide1, S(130), E(-63), S(210), E(-44), 1, '3', 0, "Сторона 1", Side1Curs},
-    {kAreaKindRoundLarge, S(220), E(-63), S(300), E(-44), 1, '4', 0, "СКВОЗНАЯ", DoublePinCurs},
-    {kAreaKindSquareLarge, S(190), E(-90), S(300), E(-71), 1, '4', 0, "СКВОЗНАЯ # 1",
+    {kAreaKindRound, S(10), E(-90), S(90), E(-71), 1, '4', 0, N_("Сквозная"), DoublePinCurs},
+    {kAreaKindSquare, S(10), E(-63), S(120), E(-44), 1, '4', 0, N_("Сквозная # 1"), DoubleFirstPinCurs},
+    {kAreaSide0, S(100), E(-90), S(180), E(-71), 1, '1', 0, N_("Сторона 0"), Side0Curs},
+    {kAreaSide1, S(130), E(-63), S(210), E(-44), 1, '3', 0, N_("Сторона 1"), Side1Curs},
+    {kAreaKindRoundLarge, S(220), E(-63), S(300), E(-44), 1, '4', 0, N_("СКВОЗНАЯ"), DoublePinCurs},
+    {kAreaKindSquareLarge, S(190), E(-90), S(300), E(-71), 1, '4', 0, N_("СКВОЗНАЯ # 1"),
      DoubleFirstPinCurs},
     {kAreaWork, S(x1work), S(y1work), W(0), W(0), kBlack, 0, 0, "", StandartMouseCursor},
 };
@@ -132,7 +132,7 @@ void RegisterArea(const AreaLayout& l, const char* text = nullptr) {
   const ScreenBox b = AreaBox(l.area, GetMaxX(), GetMaxY(), vw.x2work, vw.y2work);
   std::string label(static_cast<size_t>(l.breaks), '\\');
   if (l.esc != 0) label += Esc(l.esc);
-  label += Cp866(text != nullptr ? text : l.text);
+  label += Tr(text != nullptr ? text : l.text);
   SetMouseEvent(ToWord(b.x1), ToWord(b.y1), ToWord(b.x2), ToWord(b.y2), l.area,
                 ToByte(l.colour == kBlack ? 0 : M - l.colour), label, l.curs);
 }
@@ -146,14 +146,14 @@ void RegisterLayout() {
 
 void RegisterGridButtons() {
   const bool inch = vw.InchGrid;
-  RegisterArea(*LayoutOf(kAreaGridCoarse), inch ? "Сетка 2.54" : nullptr);
-  RegisterArea(*LayoutOf(kAreaGridFine), inch ? "Сетка 1.27" : nullptr);
+  RegisterArea(*LayoutOf(kAreaGridCoarse), inch ? N_("Сетка 2.54") : nullptr);
+  RegisterArea(*LayoutOf(kAreaGridFine), inch ? N_("Сетка 1.27") : nullptr);
 }
 
 void KelmoMain() {
   if (ParamCount() < 1) {
     CloseGraph();
-    ConsoleWriteLn(Cp866("Не указано обязательное имя схемы."));
+    ConsoleWriteLn(Tr("Не указано обязательное имя схемы."));
     return;
   }
   SetName(ParamStr(1));

@@ -18,11 +18,11 @@ bool UndoKeyCommand() {
   if (!undo && !redo) return false;
   std::string what;
   if (undo) {
-    ShowMessage(Undo(what) ? Esc('3') + Cp866("Отменено: ") + what
-                           : Esc('2') + Cp866("Нечего отменять"));
+    ShowMessage(Undo(what) ? Esc('3') + Tr("Отменено: ") + what
+                           : Esc('2') + Tr("Нечего отменять"));
   } else {
-    ShowMessage(Redo(what) ? Esc('3') + Cp866("Повторено: ") + what
-                           : Esc('2') + Cp866("Нечего повторять"));
+    ShowMessage(Redo(what) ? Esc('3') + Tr("Повторено: ") + what
+                           : Esc('2') + Tr("Нечего повторять"));
   }
   return true;
 }

@@ -19,9 +19,9 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
-    {"artwork", ArtworkCommand, "рисунок сторон в натуральную величину: PDF, SVG или PNG"},
-    {"check", drc::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
+    {"gerber", GerberCommand, "Gerber X2 layers, Excellon drill file and .gbrjob job file"},
+    {"artwork", ArtworkCommand, "both copper sides at true size: PDF, SVG or PNG"},
+    {"check", drc::CheckCommand, "board check: shorts, clearances, side conflicts"},
 };
 
 std::string Usage() {
@@ -40,6 +40,7 @@ std::string Usage() {
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
+  InitLanguage();
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(Usage().c_str(), stdout);
     return 0;

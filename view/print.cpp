@@ -245,7 +245,7 @@ bool PrintFits() {
 void PrintJob() {
   if (!PrintFits()) {
     // Too large to print: nothing is written, and the scheme stays as it is in the editor.
-    const std::string why = Cp866("Печать невозможна: строка растра длиннее 32767 байт. ");
+    const std::string why = Tr("Печать невозможна: строка растра длиннее 32767 байт. ");
     ShowMessage(Esc('2') + why);
     addlog(":" + why, 0);
     return;
@@ -268,7 +268,7 @@ void PrintJob() {
     }
   }
   if (job.code == 0) return;
-  const std::string why = Cp866("Печать не выполнена: ") + ErrMsg(job.code);
+  const std::string why = Tr("Печать не выполнена: ") + ErrMsg(job.code);
   ShowMessage(Esc('2') + why);
-  addlog(":" + why + Cp866(", код "), static_cast<uint16_t>(job.code));
+  addlog(":" + why + Tr(", код "), static_cast<uint16_t>(job.code));
 }

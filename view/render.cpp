@@ -117,6 +117,71 @@ void GridFamily(bool vertical, float maxX, float maxY) {
 int SideColour(int side) { return GetMaxColor() - (side == 0 ? 1 : 3); }
 bool SideShown(int side) { return side == 0 ? vw.VisualF : vw.VisualS; }
 
+// The colour and line style of a track of code k (a side conflict when `conflict`); false when
+// such a track is not drawn (its side hidden).
+bool TrackStyle(int k, bool conflict) {
+  const int M = GetMaxColor();
+  if (conflict) {
+    SetColor(M - 2);
+    SetLineStyle(CenterLn, 0, ThickWidth);
+  } else if (k == kTrackSide0 && vw.VisualF) {
+    SetColor(SideColour(0));
+    SetLineStyle(SolidLn, 0, wdWayF);
+  } else if (k == kTrackSide1 && vw.VisualS) {
+    SetColor(SideColour(1));
+    SetLineStyle(DashedLn, 0, wdWayS);
+  } else if (k == kTrackNeutral) {
+    SetColor(M >> 1);
+    SetLineStyle(SolidLn, 0, wdWayN);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A detail's frame as DetOut draws it: the box of its pads' centres widened by dmDetFrame.
+struct Frame {
+  float x1, y1, x2, y2;
+};
+
+// One pad as the work area shows it (nothing when its side is hidden); a fill point's flood held to `within` when one is given.
+void PadOut(const TOncePin& p, const Frame* within = nullptr) {
+  const int M = GetMaxColor();
+  const PadGeometry g = PadGeometryOf(p.p);
+  const int side = PadSide(p.p);
+  if (side >= 0 && !SideShown(side)) return;
+  const float half = static_cast<float>(g.half);
+  switch (g.shape) {
+    case PadShape::Round: SetColor(M - 5), Circle1(p.x, p.y, half, false); break;
+    case PadShape::Square: SetColor(M - 5), BarPin(p.x, p.y, half); break;
+    case PadShape::Point: SetColor(SideColour(side)), Circle1(p.x, p.y, half, true); break;
+    case PadShape::Fill: {
+      const int c = SideColour(side);
+      SetColor(c);
+      if (within != nullptr)
+        FloodPixelWithin(p.x, p.y, static_cast<uint8_t>(c), within->x1, within->y1, within->x2,
+                         within->y2);
+      else
+        FloodPixel(p.x, p.y, static_cast<uint8_t>(c));
+      break;
+    }
+    case PadShape::None: break;
+  }
+}
+
+// The legend draws at the default 10 px/mm from the work area's corner, both sides shown and
+// detail filling off (a flood there would fill the page); the view is put back afterwards.
+constexpr float kLegendScale = 10.0f;
+ViewState LegendView() {
+  const ViewState keep = vw;
+  vw.TopX = vw.TopY = 0;
+  vw.PixPerMMX = vw.PixPerMMY = kLegendScale;
+  vw.VisualF = vw.VisualS = true;
+  vw.DetFill = false;
+  return keep;
+}
+float LegendMM(int px) { return static_cast<float>(px - x1work) / kLegendScale; }
+
 void Cross(const TOncePin& p) {
   const LD x = p.x, y = p.y, h = PrecesSearch;
   Line1(static_cast<float>(x - h), static_cast<float>(y - h), static_cast<float>(x + h),
@@ -133,10 +198,6 @@ void LineOut(int i) {
   Line1(a.x, a.y, b.x, b.y);
 }
 
-// A detail's frame as DetOut draws it: the box of its pads' centres widened by dmDetFrame.
-struct Frame {
-  float x1, y1, x2, y2;
-};
 Frame FrameOf(int n) {
   float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
   const TOnceDet& d = bd.det[n];
@@ -198,7 +259,7 @@ class FloodBounds {
 };
 
 std::string Counter(const std::string& label, int max, int total) {
-  static const std::string kTotal = Cp866(", всего: ");
+  const std::string kTotal = Tr(", всего: ");
   return Esc('0') + label + Esc('5') + ValToStr(static_cast<float>(max), 4) + Esc('0') + kTotal +
          Esc('4') + ValToStr(static_cast<float>(total), 4) + Esc('0') + ". ";
 }
@@ -206,9 +267,9 @@ std::string Counter(const std::string& label, int max, int total) {
 }  // namespace
 
 void OutScreen() {
-  static const std::string kDet = Cp866("Деталей: максимум: ");
-  static const std::string kLin = Cp866("  Линий: максимум: ");
-  static const std::string kPin = Cp866("  Точек: максимум: ");
+  const std::string kDet = Tr("Деталей: максимум: ");
+  const std::string kLin = Tr("  Линий: максимум: ");
+  const std::string kPin = Tr("  Точек: максимум: ");
   const int M = GetMaxColor();
 
   // The counters; then the work area layer by layer, each over the ones before it.
@@ -251,22 +312,7 @@ void OutScreen() {
     const int a = bd.pin[l.p1].p, b = bd.pin[l.p2].p, k = l.p;
     const bool conflict = IsSideConflict(static_cast<uint8_t>(k), static_cast<uint8_t>(a),
                                          static_cast<uint8_t>(b));
-    if (conflict) {
-      SetColor(M - 2);
-      SetLineStyle(CenterLn, 0, ThickWidth);
-    } else if (k == kTrackSide0 && vw.VisualF) {
-      SetColor(SideColour(0));
-      SetLineStyle(SolidLn, 0, wdWayF);
-    } else if (k == kTrackSide1 && vw.VisualS) {
-      SetColor(SideColour(1));
-      SetLineStyle(DashedLn, 0, wdWayS);
-    } else if (k == kTrackNeutral) {
-      SetColor(M >> 1);
-      SetLineStyle(SolidLn, 0, wdWayN);
-    } else {
-      continue;
-    }
-    LineOut(i);
+    if (TrackStyle(k, conflict)) LineOut(i);
   }
   SetLineStyle(SolidLn, 0, NormWidth);
 
@@ -281,28 +327,26 @@ void OutScreen() {
       SetColor(M - 4);
       Cross(p);
     }
-    const PadGeometry g = PadGeometryOf(p.p);
-    const int side = PadSide(p.p);
-    if (side >= 0 && !SideShown(side)) continue;
-    const float half = static_cast<float>(g.half);
-    switch (g.shape) {
-      case PadShape::Round: SetColor(M - 5), Circle1(p.x, p.y, half, false); break;
-      case PadShape::Square: SetColor(M - 5), BarPin(p.x, p.y, half); break;
-      case PadShape::Point: SetColor(SideColour(side)), Circle1(p.x, p.y, half, true); break;
-      case PadShape::Fill: {
-        const int c = SideColour(side);
-        SetColor(c);
-        if (vw.DetFill) {
-          const Frame f = bounds.Of(i, nDets, nPins);
-          FloodPixelWithin(p.x, p.y, static_cast<uint8_t>(c), f.x1, f.y1, f.x2, f.y2);
-        } else {
-          FloodPixel(p.x, p.y, static_cast<uint8_t>(c));
-        }
-        break;
-      }
-      case PadShape::None: break;
+    if (vw.DetFill && PadGeometryOf(p.p).shape == PadShape::Fill) {
+      const Frame f = bounds.Of(i, nDets, nPins);
+      PadOut(p, &f);
+    } else {
+      PadOut(p);
     }
   }
+}
+
+void LegendPad(int x, int y, uint8_t kind) {
+  const ViewState keep = LegendView();
+  PadOut({LegendMM(x), LegendMM(y), kind});
+  vw = keep;
+}
+
+void LegendTrack(int x1, int y1, int x2, int y2, uint8_t code, bool conflict) {
+  const ViewState keep = LegendView();
+  if (TrackStyle(code, conflict)) Line1(LegendMM(x1), LegendMM(y1), LegendMM(x2), LegendMM(y2));
+  SetLineStyle(SolidLn, 0, NormWidth);
+  vw = keep;
 }
 
 void DetOut(uint16_t n, bool mode) {
@@ -313,7 +357,7 @@ void DetOut(uint16_t n, bool mode) {
 void GeomOut() {
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, true);
-  static const std::string kCm = Cp866(" см)");
+  const std::string kCm = Tr(" см)");
   TextOutIntroFont(Esc('3') + "(" + Esc('2') +
                    ValToStr(static_cast<float>((static_cast<LD>(x2) - x1) / 10), 5) + Esc('3') +
                    " x " + Esc('2') +

@@ -92,6 +92,11 @@ void Ramka(int x1, int y1, int x2, int y2);
 // The outline of a pad of `kind` centred on board point (x, y), drawn in XOR like Ramka inside the
 // work rectangle: a second call with the same arguments (and view) takes it away again.
 void PadOutline(float x, float y, uint8_t kind);
+// The help page's legend: one pad of `kind` centred on screen point (x, y), and a track of `code`
+// (a side conflict when `conflict`) from (x1, y1) to (x2, y2), each drawn as the work area draws
+// it at 10 px/mm with both sides shown (the points lie in the work rectangle).
+void LegendPad(int x, int y, uint8_t kind);
+void LegendTrack(int x1, int y1, int x2, int y2, uint8_t code, bool conflict);
 
 // ---- The message strip -----------------------------------------------------------------------
 // A message (text with its colour escape) in the strip below the work area, shown in the window

@@ -109,10 +109,14 @@ check "kelmo-export --help" "Usage: kelmo-export" kelmo-export --help
 # says the name is missing and ends with 0.
 check "kelmo without a name" "Quarlin: Shutdown. Message: Your program correct halted" \
   sh -c "cd /tmp && KELMO_HOST=headless kelmo"
+# ... in English from the installed catalogue, under any language but Russian.
+check "kelmo without a name, in English" "The scheme name is missing." \
+  sh -c "cd /tmp && KELMO_HOST=headless LANG=en_US.UTF-8 kelmo"
 for f in /usr/share/man/man1/kelmo.1.gz /usr/share/man/man1/kelmo1.1.gz \
          /usr/share/man/man1/prn2png.1.gz /usr/share/man/man1/kelmo-export.1.gz \
          /usr/share/applications/kelmo.desktop /usr/share/icons/hicolor/scalable/apps/kelmo.svg \
-         /usr/share/icons/hicolor/48x48/apps/kelmo.png /usr/share/kelmo/cours16.fnt; do
+         /usr/share/icons/hicolor/48x48/apps/kelmo.png /usr/share/kelmo/cours16.fnt \
+         /usr/share/locale/en/LC_MESSAGES/kelmo.mo; do
   if [ -e "$root$f" ]; then echo "ok: $f"; else echo "FAIL: $f missing"; fail=1; fi
 done
 if command -v desktop-file-validate >/dev/null; then
