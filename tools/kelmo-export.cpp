@@ -8,6 +8,7 @@
 #include "art/art.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "parts/parts.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -22,6 +23,8 @@ const Subcommand kSubcommands[] = {
     {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
     {"artwork", ArtworkCommand, "рисунок сторон в натуральную величину: PDF, SVG или PNG"},
     {"check", drc::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
+    {"parts", parts::PartsCommand, "библиотека деталей: имя, выводы, откуда (PATTERN)"},
+    {"place", parts::PlaceCommand, "поставить деталь в схему: SCHEME PART X Y"},
 };
 
 std::string Usage() {
