@@ -6,7 +6,7 @@
 //   prefix U             the reference prefix (letters)
 //   drill D              the drill the leads need, mm
 //   kinds small|large    the pad size class (by default: large when the drill is 1 mm or more and
-//                        no two pads are closer than 2.6 mm, else small)
+//                        no two pads are closer than 2.6 mm, else small; a single pad is small)
 //   pad X Y              one pad
 //   row N X Y DX DY      N pads from (X, Y), each (DX, DY) from the one before
 //   grid C R X Y DX DY   C x R pads, numbered along each row of C
@@ -166,7 +166,7 @@ std::string Expand(const FamilyText& f, const Vars& vars, const std::string& fil
     if (!(std::fabs(q.x) <= kMaxCoord && std::fabs(q.y) <= kMaxCoord))
       return At(file, f.line, "part " + p.name + ": a pad beyond " + FormatValue(kMaxCoord) + " mm");
   bool large = f.kinds == 2;
-  if (f.kinds == 0 && f.drill >= kLargeDrill) {
+  if (f.kinds == 0 && f.drill >= kLargeDrill && pos.size() >= 2) {
     double pitch = INFINITY;
     for (size_t i = 0; i < pos.size(); ++i)
       for (size_t j = i + 1; j < pos.size(); ++j)

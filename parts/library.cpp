@@ -198,7 +198,7 @@ Library LoadLibrary(const LibraryOptions& opt) {
                    [](const Entry& a, const Entry& b) { return a.name < b.name; });
   std::vector<Entry> fp;
   for (size_t k = 0; k < kicad.size(); ++k) {
-    if (k > 0 && kicad[k - 1].name == kicad[k].name) continue;  // the first folder's wins
+    if (!fp.empty() && fp.back().name == kicad[k].name) continue;  // the first folder's wins
     fp.push_back(std::move(kicad[k]));
   }
   lib.entries.resize(parts.size() + fp.size());
@@ -252,8 +252,8 @@ Completion Complete(const Library& lib, const std::string& prefix, size_t few) {
     ++c.count;
     if (c.first.size() < few) c.first.push_back(e.name);
   }
-  c.common = firstMatch ? prefix + firstMatch->name.substr(prefix.size(), common - prefix.size())
-                        : prefix;
+  // Cased as the names are.
+  c.common = firstMatch ? firstMatch->name.substr(0, common) : prefix;
   return c;
 }
 

@@ -171,6 +171,8 @@ void KeyCommand() {
     DesignCheckKey(KeyInRes(0));
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
+  } else if (KeyInRes(0) == 'f') {
+    PlacePartKey();
   } else if (KeyInRes(0) == 'i') {
     SetInchGrid(!vw.InchGrid);
     MouseOff();
