@@ -27,7 +27,8 @@ namespace parts {
 namespace {
 
 constexpr int kMaxValues = 200;      // values of one family
-constexpr int kMaxPartPads = MaxPin;  // pads of one part as written (placing refuses above 40)
+constexpr int kMaxPartPads = 400;    // pads of one part as written (placing refuses above 40)
+constexpr size_t kMaxFilePads = 100000;  // pads of all the parts of one file
 constexpr double kMaxCoord = 1000;   // mm
 constexpr double kLargeDrill = 1.0, kLargePitch = 2.6;
 
@@ -42,16 +43,17 @@ struct Expr {
   int depth = 0;
 
   double Factor() {
-    if (i >= s.size()) return ok = false, 0;
-    if (s[i] == '-') return ++i, -Factor();
-    if (s[i] == '+') return ++i, Factor();
-    if (s[i] == '(') {
-      if (++depth > 32) return ok = false, 0;
-      ++i;
-      const double v = Sum();
-      if (i >= s.size() || s[i] != ')') return ok = false, 0;
-      ++i;
+    if (i >= s.size() || depth > 32) return ok = false, 0;
+    if (s[i] == '-' || s[i] == '+' || s[i] == '(') {
+      const char c = s[i++];
+      ++depth;
+      double v = c == '(' ? Sum() : Factor();
       --depth;
+      if (c == '-') v = -v;
+      if (c == '(') {
+        if (i >= s.size() || s[i] != ')') return ok = false, 0;
+        ++i;
+      }
       return v;
     }
     if (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.') {
@@ -189,7 +191,7 @@ std::string Expand(const FamilyText& f, const Vars& vars, const std::string& fil
 }
 
 std::string Finish(const FamilyText& f, Origin origin, const std::string& file,
-                   std::vector<Part>& out) {
+                   std::vector<Part>& out, size_t& total) {
   if (f.prefix.empty()) return At(file, f.line, "part " + f.name + " has no prefix");
   const bool family = f.name.find('{') != std::string::npos;
   if (family != !f.var.empty())
@@ -213,6 +215,9 @@ std::string Finish(const FamilyText& f, Origin origin, const std::string& file,
     }
     const std::string why = Expand(f, vars, file, p);
     if (!why.empty()) return why;
+    total += p.pads.size();
+    if (total > kMaxFilePads)
+      return At(file, f.line, "more than " + std::to_string(kMaxFilePads) + " pads in all");
     out.push_back(std::move(p));
   }
   return "";
@@ -234,10 +239,11 @@ std::string ReadPartsFile(const std::string& text, Origin origin, const std::str
   int no = 0;
   FamilyText f;
   bool open = false;
+  size_t total = 0;
   auto finish = [&]() -> std::string {
     if (!open) return "";
     open = false;
-    return Finish(f, origin, file, parts);
+    return Finish(f, origin, file, parts, total);
   };
   while (std::getline(in, line)) {
     ++no;

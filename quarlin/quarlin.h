@@ -135,9 +135,11 @@ void snake();
 
 // ---- String entry -------------------------------------------------------------------------
 bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn);
-// The same for a line of up to maxLen (at most 255) characters; Tab, when `tab` is given, replaces
-// the text with tab(text, note) and shows `note` after it until the next key. true after Esc
-// (result unchanged), false after Enter (result = the text).
+// The same for a line of up to maxLen (at most 255) characters in a field of `cells` characters
+// (a longer line scrolls to keep the cursor in view; enterstring's field is 43); Tab, when `tab`
+// is given, replaces the text with tab(text, note) and shows `note` after it, as far as the field
+// has room, until the next key. true after Esc (result unchanged), false after Enter (result =
+// the text).
 using EntryTab = std::string (*)(const std::string& text, std::string& note);
-bool enterline(std::string& result, size_t maxLen, const std::string& head, uint16_t xn,
-               uint16_t yn, EntryTab tab);
+bool enterline(std::string& result, size_t maxLen, size_t cells, const std::string& head,
+               uint16_t xn, uint16_t yn, EntryTab tab);

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr size_t kNameField = 64;  // characters of the name entry
+// The name entry: names of up to 160 characters in a field of 72, which fills the message strip.
+constexpr size_t kNameLength = 160, kNameField = 72;
 
 void EnsureLibrary() {
   if (sh.partsLoaded) return;
@@ -27,10 +28,9 @@ void EnsureLibrary() {
 }
 
 // Tab: the longest common beginning of the names that begin so, and how many there are with the
-// first few, as far as the field has room.
+// first few (the entry shows as much of it as the field has room for).
 std::string CompleteName(const std::string& text, std::string& note) {
   const parts::Completion c = parts::Complete(sh.parts, text, 4);
-  const size_t room = kNameField > c.common.size() + 1 ? kNameField - c.common.size() - 1 : 0;
   std::string n;
   if (c.count == 0) {
     n = Esc('2') + Cp866("нет таких");
@@ -40,7 +40,6 @@ std::string CompleteName(const std::string& text, std::string& note) {
     if (c.count > c.first.size()) n += " ...";
     n += ")";
   }
-  if (n.size() > room + 2) n.resize(room + 2);  // the escape takes no room on the screen
   note = n;
   return c.common;
 }
@@ -116,7 +115,7 @@ void PlacePartKey() {
   EnsureLibrary();
   std::string name = sh.lastPart;
   MouseOff();
-  const bool esc = enterline(name, kNameField, Esc('3') + Cp866("Деталь: "), 20,
+  const bool esc = enterline(name, kNameLength, kNameField, Esc('3') + Cp866("Деталь: "), 20,
                              ToWord(GetMaxY() - 110), CompleteName);
   MouseOn();
   ClearKeyInResult();

@@ -210,6 +210,9 @@ TEST(PartsFile, FaultsNameTheLineAndAddNothing) {
       {"part A:B\nprefix U\npad 0 0\n", ":1:"},
       {"part A\nprefix U\n", ":1:"},  // no pad
       {"part A\nprefix U\ndrill nan\npad 0 0\n", ":3:"},
+      {"part A\nprefix U\npad 0 ----------------------------------1\n", ":3:"},  // too deep
+      {"part A{N}\nvalues N 1..200\nprefix U\nrow 400+N*0 0 0 1 0\npart B{N}\nvalues N 1..200\n"
+       "prefix U\nrow 400 0 0 1 0\n", ":5:"},  // 160,000 pads in all
   };
   for (const Bad& b : bad) {
     std::vector<Part> out;

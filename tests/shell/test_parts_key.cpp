@@ -12,13 +12,17 @@ using namespace edittest;
 
 namespace {
 
+// A name longer than the entry's field: it scrolls.
+const std::string kLong = "LONG" + std::string(90, 'x') + "END";
+
 class PartsKey : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
     // The user's parts: one of more pins than a detail holds.
     std::filesystem::create_directories(dir / "data/kelmo/parts");
-    std::ofstream(dir / "data/kelmo/parts/big.parts") << "part BIG41\nprefix U\nrow 41 0 0 2.54 0\n";
+    std::ofstream(dir / "data/kelmo/parts/big.parts")
+        << "part BIG41\nprefix U\nrow 41 0 0 2.54 0\npart " << kLong << "\nprefix U\npad 0 0\n";
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     setenv("KELMO_FOOTPRINTS", "", 1);
   }
@@ -99,6 +103,16 @@ TEST_F(PartsKey, TabCompletesAndTheNextReferenceIsTaken) {
   EXPECT_EQ(TextDiff(tab, 20 + 8 * 16, GetMaxY() - 110,
                      "\xFF" "5" "(6: TERM1x10 TERM1x10-5.08 TERM1x11 TERM1x11-5.08 ...)", M),
             "");
+}
+
+TEST_F(PartsKey, ANameLongerThanTheFieldIsTypedWhole) {
+  Session("key f\nwait 250\ntext " + kLong + "\nwait 100\nshot long.png\nkey Enter\nwait 250\n" +
+          Click(At(10, 10)));
+  // The field of 72 shows the end of the 97 characters, the cursor in its last cell.
+  EXPECT_EQ(TextDiff(ReadPng("long.png"), 20 + 8 * 8, GetMaxY() - 110, "\xFF" "1" + kLong.substr(26), M),
+            "");
+  ASSERT_EQ(DetCount(), 1);
+  EXPECT_EQ(bd.det[0].rem.str(), ("U1 " + kLong).substr(0, 42));
 }
 
 TEST_F(PartsKey, CancelsAndRefusalsChangeNothing) {
