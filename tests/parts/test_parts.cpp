@@ -9,7 +9,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,20 +253,30 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// The through-hole pads of a footprint file read with a regular expression, independently of the
-// reader: number, shape, x, y, the larger size.
+// The through-hole pads of a footprint file read line by line, independently of the reader (the
+// library writes each pad on one line): number, shape, x, y, the larger size.
 struct FilePad {
   std::string number, shape;
   double x, y, size;
 };
 std::vector<FilePad> FilePads(const std::string& path) {
   std::vector<FilePad> v;
-  const std::string text = Slurp(path);
-  static const std::regex re(
-      R"re(\(pad "([^"]*)" thru_hole (\w+) \(at ([-\d.]+) ([-\d.]+)(?: [-\d.]+)?\) \(size ([-\d.]+) ([-\d.]+)\))re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    v.push_back({m[1], m[2], std::stod(m[3]), std::stod(m[4]), std::max(std::stod(m[5]), std::stod(m[6]))});
+  std::istringstream in(Slurp(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("(pad \"");
+    if (at == std::string::npos) continue;
+    std::istringstream ls(line.substr(at + 6));
+    FilePad p;
+    std::getline(ls, p.number, '"');
+    std::string type;
+    ls >> type >> p.shape;
+    if (type != "thru_hole") continue;
+    const size_t a = line.find("(at "), sz = line.find("(size ");
+    double w = 0, h = 0;
+    std::istringstream(line.substr(a + 4)) >> p.x >> p.y;
+    std::istringstream(line.substr(sz + 6)) >> w >> h;
+    p.size = std::max(w, h);
+    v.push_back(p);
   }
   return v;
 }
