@@ -105,6 +105,18 @@ TEST_F(PartsKey, TabCompletesAndTheNextReferenceIsTaken) {
             "");
 }
 
+TEST_F(PartsKey, MMirrorsAndRTurnsWhileItFollows) {
+  // TO92 mirrored: pins 2 and 3 left of pin 1; mirrored and turned twice more: right of it.
+  Session(Name("TO92") + Key(At(20, 20), "m") + Click(At(20, 20)) + Name("TO92") +
+          Key(At(20, 30), "m") + Key(At(20, 30), "r") + Key(At(20, 30), "r") + Click(At(20, 30)));
+  ASSERT_EQ(PinCount(), 7);
+  EXPECT_EQ(bd.pin[3].x, static_cast<float>(20 - 5.08));
+  EXPECT_EQ(bd.pin[3].y, 20.0f);
+  EXPECT_EQ(bd.pin[6].x, static_cast<float>(20 + 5.08));
+  EXPECT_EQ(bd.pin[6].y, 30.0f);
+  EXPECT_EQ(UndoSteps(), 2u);
+}
+
 TEST_F(PartsKey, ANameLongerThanTheFieldIsTypedWhole) {
   Session("key f\nwait 250\ntext " + kLong + "\nwait 100\nshot long.png\nkey Enter\nwait 250\n" +
           Click(At(10, 10)));
