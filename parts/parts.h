@@ -25,8 +25,9 @@ enum class Origin : uint8_t { Builtin, User, KiCad };
 const char* OriginName(Origin o);  // "built-in", "user", "kicad"
 
 // One pad of a part, in pin order: its number (as the part names it: "1", "2", "A1"), its kind
-// (board/geometry.h: 3 or 6 for pin 1, 1 or 5 for the others) and its centre in millimetres
-// relative to pin 1's, x to the right and y downwards as the editor's.
+// (board/geometry.h: 3 or 6 square, 1 or 5 round; a built-in part's pin 1 is square, the others
+// round; a footprint's pads are as their shapes) and its centre in millimetres relative to pin 1's,
+// x to the right and y downwards as the editor's.
 struct PartPad {
   std::string number;
   uint8_t kind = kPadRound;
