@@ -27,6 +27,21 @@ void EnsureLibrary() {
   for (const std::string& w : sh.parts.warnings) addlog(": " + Cp866("Детали: ") + Cp866(w), 0);
 }
 
+// A message cut to the strip's width (its colour escapes take no room).
+void Say(const std::string& text) {
+  const size_t cells = static_cast<size_t>(GetMaxX() - 350 - 20 + 1) / 8;
+  size_t shown = 0, k = 0;
+  while (k < text.size() && shown < cells) {
+    if (static_cast<uint8_t>(text[k]) == 0xFF && k + 1 < text.size()) {
+      k += 2;
+      continue;
+    }
+    ++shown;
+    ++k;
+  }
+  ShowMessage(text.substr(0, k));
+}
+
 // Tab: the longest common beginning of the names that begin so, and how many there are with the
 // first few (the entry shows as much of it as the field has room for).
 std::string CompleteName(const std::string& text, std::string& note) {
@@ -125,14 +140,14 @@ void PlacePartKey() {
   }
   const parts::Entry* e = parts::FindEntry(sh.parts, name);
   if (!e) {
-    ShowMessage(Esc('2') + Cp866("Нет такой детали: ") + name);
+    Say(Esc('2') + Cp866("Нет такой детали: ") + name);
     return;
   }
   parts::Part part;
   std::string why;
   if (!parts::GetPart(sh.parts, *e, part, &why)) {
     addlog(": " + Cp866("Детали: ") + Cp866(why), 0);
-    ShowMessage(Esc('2') + Cp866("Деталь не прочитана: ") + Cp866(why));
+    Say(Esc('2') + Cp866("Деталь не прочитана: ") + Cp866(why));
     return;
   }
   sh.lastPart = e->name;
@@ -142,11 +157,11 @@ void PlacePartKey() {
   at.y = vw.mY == -1.0f ? 0 : vw.mY;
   auto trial = std::make_unique<Scheme>(CurrentScheme());
   if (const parts::Placed r = parts::PlacePart(*trial, part, at); !r) {
-    ShowMessage(Esc('2') + r.message);
+    Say(Esc('2') + r.message);
     return;
   }
-  ShowMessage(Esc('3') + Cp866(e->name) +
-              Cp866(": r - поворот, m - отражение, левая кнопка - поставить, Esc - отмена"));
+  Say(Esc('3') + Cp866("r - поворот, m - отражение, левая кнопка - поставить, Esc - отмена: ") +
+      Cp866(e->name));
   if (!Follow(part, at)) {
     ReleaseMessage();
     ClearMessageStrip();
@@ -155,11 +170,11 @@ void PlacePartKey() {
   auto s = std::make_unique<Scheme>(CurrentScheme());
   const parts::Placed r = parts::PlacePart(*s, part, at);
   if (!r) {
-    ShowMessage(Esc('2') + r.message);
+    Say(Esc('2') + r.message);
     return;
   }
   NameStep(Cp866("новая деталь"));
   RestoreScheme(*s);
   for (int k = 0; k < r.count; ++k) SetGroupFlag(ToWord(r.firstPad + k), false);
-  ShowMessage(Esc('3') + r.message);
+  Say(Esc('3') + r.message);
 }

@@ -127,6 +127,15 @@ TEST_F(PartsKey, ANameLongerThanTheFieldIsTypedWhole) {
   EXPECT_EQ(bd.det[0].rem.str(), ("U1 " + kLong).substr(0, 42));
 }
 
+// A message about a long name stays within the message strip.
+TEST_F(PartsKey, MessagesStayInTheStrip) {
+  Session(Name(std::string(150, 'Q')) + Move({500, 400}));
+  const Image img = ScreenImage();
+  EXPECT_EQ(TextDiff(img, 20, GetMaxY() - 110, "\xFF" "2" + Cp866("Нет такой детали: ") + "QQQ", M), "");
+  EXPECT_EQ(img.count(GetMaxX() - 349, GetMaxY() - 110, GetMaxX() - 320, GetMaxY() - 94, 0),
+            30 * 17);  // black right of the strip
+}
+
 TEST_F(PartsKey, CancelsAndRefusalsChangeNothing) {
   struct Case {
     const char* what;
