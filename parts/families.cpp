@@ -289,7 +289,8 @@ std::string ReadPartsFile(const std::string& text, Origin origin, const std::str
               (slash != std::string::npos && !ParseNumber(t.substr(slash + 1), step)) ||
               !(step > 0) || !(from <= to) || (to - from) / step > kMaxValues)
             return At(file, no, "bad range '" + t + "'");
-          for (long k2 = 0; from + k2 * step <= to + 1e-9; ++k2) {
+          // At most kMaxValues + 1 turns, also where adding the step changes nothing.
+          for (long k2 = 0; k2 <= kMaxValues && from + k2 * step <= to + 1e-9; ++k2) {
             f.values.push_back(from + k2 * step);
             f.valueTexts.push_back(FormatValue(from + k2 * step));
           }

@@ -203,6 +203,7 @@ TEST(PartsFile, FaultsNameTheLineAndAddNothing) {
       {"part A\npad 0 0\n", ":1:"},  // no prefix
       {"part A{N}\nprefix U\npad 0 0\n", ":1:"},  // no values
       {"part A{N}\nvalues N 1..1e9\nprefix U\npad 0 0\n", ":2:"},
+      {"part A{N}\nvalues N 1e300..1e300/1\nprefix U\npad 0 0\n", ":2:"},  // a step that adds nothing
       {"part A{N}\nvalues N 1..5\nprefix U\nrow N*1000 0 0 1 0\n", ":4:"},
       {"part A\nprefix U\npad 1e30 0\n", ":3:"},
       {"part A\nprefix U\nbogus 1\n", ":3:"},
