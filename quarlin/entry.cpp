@@ -1,6 +1,8 @@
-// The one-line text editor: a heading, then a field of up to 42 characters edited with the cursor
+// The one-line text editor: a heading, then a field of up to 42 characters (enterline: any
+// length up to 255, with Tab completing through the caller's function) edited with the cursor
 // keys, Backspace, Delete and printable characters until Enter confirms or Esc cancels. The cursor
 // position ql.poz survives between calls. Characters are code page 866 bytes, kept as they come.
+#include <algorithm>
 #include <string>
 
 #include "platform/graph.h"
@@ -9,6 +11,36 @@
 
 bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn) {
   std::string data = Bdata.str();
+  const bool esc = enterline(data, LenStr, LenStr + 1, head, xn, yn, nullptr);
+  if (!esc) Bdata = TStr::of(data);
+  return esc;
+}
+
+namespace {
+
+// The first characters of a text with colour escapes that take at most `cells` cells.
+std::string FitCells(const std::string& t, size_t cells) {
+  size_t shown = 0, k = 0;
+  while (k < t.size() && shown < cells) {
+    if (static_cast<uint8_t>(t[k]) == 0xFF && k + 1 < t.size()) {
+      k += 2;
+      continue;
+    }
+    ++shown;
+    ++k;
+  }
+  return t.substr(0, k);
+}
+
+}  // namespace
+
+bool enterline(std::string& result, size_t maxLen, size_t cells, const std::string& head,
+               uint16_t xn, uint16_t yn, EntryTab tab) {
+  if (maxLen > 255) maxLen = 255;
+  if (cells < 2) cells = 2;
+  std::string data = result;
+  size_t off = 0;  // the first character shown: a line longer than the field scrolls
+  std::string note;  // shown after the text until the next key
   bool correct = false;
   const int m = GetMaxColor();
 
@@ -26,10 +58,18 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
   uint8_t ch = 0;
   do {
     SetColor(correct ? m - 1 : m - 4);
-    TextOutIntroFontXY(ToInt(xn), ToInt(yn), data);
-    for (size_t i = data.size(); i <= LenStr; ++i) TextOutIntroFont(" ");
+    if (ql.poz < off) off = ql.poz;
+    if (ql.poz >= off + cells) off = ql.poz - cells + 1;
+    const std::string part = data.substr(std::min(off, data.size()), cells);
+    TextOutIntroFontXY(ToInt(xn), ToInt(yn), part);
+    size_t shown = part.size();
+    if (!note.empty() && shown + 1 < cells) {
+      TextOutIntroFont(" " + FitCells(note, cells - shown - 1));
+      shown = cells;
+    }
+    for (size_t i = shown; i < cells; ++i) TextOutIntroFont(" ");
     SetFillStyle(SolidFill, m);
-    const long cx = xn + 8L * ql.poz;
+    const long cx = xn + 8L * static_cast<long>(ql.poz - off);
     Bar(ToInt(cx), ToInt(yn + 13L), ToInt(cx + 7), ToInt(yn + 15L));
 
     do {
@@ -37,6 +77,7 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
     } while (ql.KeyInResult == 0);
     ch = KeyInRes(0);
     const uint8_t scan = KeyInRes(1);
+    note.clear();  // the note goes with the next key (the field is drawn whole each turn)
 
     // An E0h from a key of the main block is the letter "р" and is typed like any other character.
     if (ch == 0x00 || CursorBlockKey()) {
@@ -59,18 +100,22 @@ bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn)
         default:
           break;
       }
+    } else if (ch == kTab && tab != nullptr) {
+      data = tab(data, note);
+      if (data.size() > maxLen) data.resize(maxLen);
+      ql.poz = static_cast<uint8_t>(data.size());
     } else if (ch == kEnter) {
-      Bdata = TStr::of(data);
+      result = data;
     } else if (ch == kBackspace) {
       if (ql.poz != 0) {
         data.erase(ql.poz - 1u, 1);
         --ql.poz;
       }
-    } else if (ql.poz != LenStr) {
+    } else if (ql.poz < maxLen) {
       if (correct) {
         ++ql.poz;
         data.insert(ql.poz - 1u, 1, static_cast<char>(ch));
-        if (data.size() > LenStr) data.resize(LenStr);
+        if (data.size() > maxLen) data.resize(maxLen);
       } else {
         data.assign(1, static_cast<char>(ch));
         ql.poz = 1;

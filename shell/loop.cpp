@@ -186,6 +186,8 @@ void KeyCommand() {
     ZoomToFit();
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
+  } else if (KeyInRes(0) == 'f') {
+    PlacePartKey();
   } else if (KeyInRes(0) == 'i') {
     SetInchGrid(!vw.InchGrid);
     MouseOff();

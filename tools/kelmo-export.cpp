@@ -8,6 +8,7 @@
 #include "art/art.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "parts/parts.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -22,6 +23,8 @@ const Subcommand kSubcommands[] = {
     {"gerber", GerberCommand, "Gerber X2 layers, Excellon drill file and .gbrjob job file"},
     {"artwork", ArtworkCommand, "both copper sides at true size: PDF, SVG or PNG"},
     {"check", drc::CheckCommand, "board check: shorts, clearances, side conflicts"},
+    {"parts", parts::PartsCommand, "the part library: name, pins, where from (PATTERN)"},
+    {"place", parts::PlaceCommand, "place a part in a scheme: SCHEME PART X Y"},
 };
 
 std::string Usage() {
