@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "drc/drc.h"
@@ -93,6 +94,29 @@ Nets TrackNets(const Scheme& s) {
     (i < np ? n.ofPad[i] : n.ofTrack[i - np]) = k;
   }
   return n;
+}
+
+std::vector<std::string> PadNetNames(const Scheme& s) {
+  const Nets n = TrackNets(s);
+  const int np = PadCount(s);
+  std::vector<std::string> names(static_cast<size_t>(np));
+  std::map<int, int> number;  // net -> its name's number
+  for (int p = 0; p < np; ++p) {
+    if (!IsCopper(s.pin[p].p)) continue;
+    const auto [at, fresh] = number.try_emplace(n.ofPad[p], static_cast<int>(number.size()) + 1);
+    names[static_cast<size_t>(p)] = "N" + std::to_string(at->second);
+  }
+  return names;
+}
+
+Limits LimitsOf(const CamProfile& p, const CamOptions& o) {
+  Limits l;
+  const bool home = std::string(p.name) == "home";
+  l.minGap = home ? o.clearance : p.minGap;
+  l.minRing = p.minRing;
+  l.edgeClearance = o.edgeClearance;
+  l.profile = p.name;
+  return l;
 }
 
 bool IsError(Kind k) { return k < Kind::NeutralLink; }
@@ -268,7 +292,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
                      L.outline[3] - b[3]};
       for (double& v : d) v = std::round(v * 1e6) / 1e6;
       const int k = static_cast<int>(std::min_element(d, d + 4) - d);
-      if (d[k] >= lim.minGap - kResolution) continue;
+      if (d[k] >= lim.edgeClearance - kResolution) continue;
       double x = (it.shape.ax + it.shape.bx) / 2, y = (it.shape.ay + it.shape.by) / 2;
       if (k == 0) x = L.outline[0];
       if (k == 1) y = L.outline[1];
@@ -277,7 +301,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       Vec<int> pads, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
       add(Kind::OutlineGap, it.side, x, y, pads, tracks,
-          "медь в " + Mm(std::max(d[k], 0.0)) + " мм от края < " + Mm(lim.minGap));
+          "медь в " + Mm(std::max(d[k], 0.0)) + " мм от края < " + Mm(lim.edgeClearance));
     }
   }
 

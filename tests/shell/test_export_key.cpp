@@ -9,8 +9,8 @@ namespace {
 
 class ExportKeyTest : public ShellFixture {};
 
-const char* const kFiles[] = {"t-side0.gbr", "t-side1.gbr", "t-mask0.gbr", "t-mask1.gbr",
-                              "t-silk.gbr",  "t-outline.gbr", "t.drl",     "t.gbrjob"};
+const char* const kFiles[] = {"t.GBL", "t.GTL", "t.GBS",    "t.GTS", "t.GTO",
+                              "t.GKO", "t.XLN", "t.gbrjob", "t.ipc", "t-gerber.zip"};
 
 TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
   WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}}, {{0, 1, kTrackSide0}},
@@ -26,7 +26,7 @@ TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
                      "\xFF" "3" + Cp866("Файлы для производства записаны в t-gerber/"), M),
             "");
-  const std::string drl = ReadFile("t-gerber/t.drl"), side1 = ReadFile("t-gerber/t-side1.gbr");
+  const std::string drl = ReadFile("t-gerber/t.XLN"), side1 = ReadFile("t-gerber/t.GTL");
   size_t hits = 0;
   for (size_t at = 0; (at = drl.find("\nX", at)) != std::string::npos; ++at) ++hits;
   EXPECT_EQ(hits, 3u);  // the unsaved pad too
