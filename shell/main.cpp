@@ -3,6 +3,7 @@
 // pass through the exit chain.
 #include <new>
 
+#include "board/board.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     code = rtHeapOverflow;
   }
-  if (code == 0) EndRecovery();  // Esc, Exit or the window closed: unsaved work is kept
+  // Esc, Exit or the window closed: unsaved work is kept; after a run-time error too, as long as
+  // the model is whole.
+  if (code == 0 || ModelInvariantsHold(nullptr)) EndRecovery();
   const int rc = RunExitProcs(code);
   ReportRecovery();
   return rc;

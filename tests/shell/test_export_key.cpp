@@ -80,4 +80,23 @@ TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
   fs::remove_all("t-gerber");
 }
 
+// A pad far beyond what the files hold, with a fill point: "c" and "g" tell why in the strip and
+// the editor goes on.
+TEST_F(ExportKeyTest, ABoardTheFilesCannotHoldIsRefusedAndTheEditorGoesOn) {
+  WriteScheme("t", {{10, 10, kPadRound}, {1e20f, 10, kPadRound}, {5, 5, kPadFill0}}, {}, {});
+  rt.args = {"t"};
+  EXPECT_TRUE(RunEditor("move 400 400\nwait 50\nkey c\nwait 200\nkey g\nwait 200\nkey p\nwait 200\nkey Esc\n"));
+  EXPECT_EQ(PinCount(), 4);
+  EXPECT_FALSE(fs::exists("t-gerber"));
+  SetName("t");
+  ExportGerber();
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "2" + Cp866("Не записано: площадка 1 в (1e+20, 10)"), M),
+            "");
+  DesignCheckKey('c');
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "2" + Cp866("Проверка невозможна: площадка 1 в (1e+20, 10)"), M),
+            "");
+}
+
 }  // namespace
