@@ -40,6 +40,8 @@ std::string CamZip(const std::vector<std::string>& names, const std::vector<std:
       return fail(zip_strerror(z));
     }
     if (zip_file_set_mtime(z, static_cast<zip_uint64_t>(at), date, 0) != 0) return fail(zip_strerror(z));
+    // Deflate at its fastest level: the texts still shrink to a fifth, in a fraction of the time.
+    if (zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_DEFLATE, 1) != 0) return fail(zip_strerror(z));
   }
   if (zip_close(z) != 0) {
     const std::string why = zip_strerror(z);
