@@ -115,6 +115,7 @@ Limits LimitsOf(const CamProfile& p, const CamOptions& o) {
   l.minGap = home ? o.clearance : p.minGap;
   l.minRing = p.minRing;
   l.edgeClearance = o.edgeClearance;
+  l.minDrill = p.minDrill, l.maxDrill = p.maxDrill, l.minTrack = p.minTrack;
   l.profile = p.name;
   return l;
 }
@@ -128,6 +129,8 @@ const char* KindName(Kind k) {
     case Kind::SideConflict: return "side-conflict";
     case Kind::AnnularRing: return "annular-ring";
     case Kind::DrillOverlap: return "drill-overlap";
+    case Kind::DrillSize: return "drill-size";
+    case Kind::TrackWidth: return "track-width";
     case Kind::OutlineGap: return "outline";
     case Kind::FillNoRegion: return "fill-empty";
     case Kind::FillJoin: return "fill-joins-nets";
@@ -273,6 +276,21 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
     holes.push_back(h);
   }
+  // Each tool the house does not have, once, at its first hole.
+  std::set<double> toolSeen;
+  for (const Layout::Drill& d : L.drills) {
+    if (!toolSeen.insert(d.d).second) continue;
+    if (d.d < lim.minDrill - kResolution || d.d > lim.maxDrill + kResolution)
+      add(Kind::DrillSize, -1, d.x, d.y, {d.pad}, {},
+          "сверло " + Mm(d.d) + " мм вне " + Mm(lim.minDrill) + "–" + Mm(lim.maxDrill) + " (" + lim.profile + ")");
+  }
+  // The tracks' width, once, at the first track narrower than the house makes.
+  for (const Layout::Item& it : L.copper)
+    if (it.track >= 0 && 2 * it.shape.r < lim.minTrack - kResolution) {
+      add(Kind::TrackWidth, it.side, it.shape.ax, it.shape.ay, {}, {it.track},
+          "дорожка " + Mm(2 * it.shape.r) + " мм < " + Mm(lim.minTrack) + " (" + lim.profile + ")");
+      break;
+    }
   Grid(holes, 0).Pairs([&](int i, int j) {
     double x = 0, y = 0;
     if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)

@@ -107,6 +107,8 @@ struct Limits {
   double minGap = 0.4;         // copper of two nets
   double minRing = 0.25;       // copper around a drill
   double edgeClearance = 0.5;  // pads and tracks to the outline
+  double minDrill = 0, maxDrill = 1e9;  // the drills the house has, mm
+  double minTrack = 0;                  // the narrowest track the house makes, mm
   std::string profile = "home";  // the board house whose limits these are, for the reports
 };
 // The limits of a board house's profile (cam/'s FindCamProfile): "home" keeps the clearance of
@@ -119,6 +121,8 @@ enum class Kind : uint8_t {
   SideConflict,
   AnnularRing,
   DrillOverlap,
+  DrillSize,   // a drill outside the board house's range
+  TrackWidth,  // tracks narrower than the board house makes
   OutlineGap,
   FillNoRegion,
   FillJoin,

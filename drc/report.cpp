@@ -41,6 +41,8 @@ const char* KindText(Kind k) {
     case Kind::SideConflict: return "конфликт сторон";
     case Kind::AnnularRing: return "поясок";
     case Kind::DrillOverlap: return "отверстия";
+    case Kind::DrillSize: return "сверло";
+    case Kind::TrackWidth: return "ширина дорожек";
     case Kind::OutlineGap: return "край платы";
     case Kind::FillNoRegion: return "пустая заливка";
     case Kind::FillJoin: return "заливка соединяет цепи";

@@ -344,6 +344,13 @@ TEST(CamSet, ProfilesSetTheCheckAndTheJobsRules) {
     EXPECT_EQ(r.code, c.code) << c.profile << r.out;
     EXPECT_EQ(r.out.rfind(std::string("профиль: ") + c.profile + "\n", 0), 0u) << r.out;
   }
+  // Drills and tracks the house does not make.
+  camt::Run r = Sh(Exe() + " check --profile oshpark --drill 0.2 " + Q(d / "dip"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("сверло 0.200 мм вне 0.254–6.350 (oshpark)"), std::string::npos) << r.out;
+  r = Sh(Exe() + " check --profile jlcpcb --track-width 0.1 " + Q(d / "dip"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("дорожка 0.100 мм < 0.127 (jlcpcb)"), std::string::npos) << r.out;
   // --min-gap still overrides the profile.
   EXPECT_EQ(Sh(Exe() + " check --profile jlcpcb --min-gap 0.2 " + Q(d / "dip")).code, 1);
   EXPECT_EQ(Sh(Exe() + " check --profile nosuch " + Q(d / "dip")).code, 2);
