@@ -3,7 +3,6 @@
 // pass through the exit chain.
 #include <new>
 
-#include "board/board.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
 #include "shell/shell.h"
@@ -20,9 +19,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     code = rtHeapOverflow;
   }
-  // Esc, Exit or the window closed: unsaved work is kept; after a run-time error too, as long as
-  // the model is whole.
-  if (code == 0 || ModelInvariantsHold(nullptr)) EndRecovery();
+  EndRecovery(code);  // unsaved work is kept, after a run-time error too while the model is whole
   const int rc = RunExitProcs(code);
   ReportRecovery();
   return rc;
