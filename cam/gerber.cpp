@@ -32,6 +32,16 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
+// v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4): as
+// Fixed(v, 6) without the formatting of a floating-point number.
+std::string Micro6(double v) {
+  long long u = std::llround(v * 1e6);
+  std::string s = u < 0 ? "-" : "";
+  if (u < 0) u = -u;
+  std::string frac = std::to_string(u % 1000000);
+  return s + std::to_string(u / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
+}
+
 // A coordinate in the 4.6 format: an integer of 1e-6 mm, leading zeros left out. The geometry
 // keeps every coordinate within 0..kCamMaxCoord.
 std::string Coord(double mm) { return std::to_string(std::llround(mm * 1e6)); }
@@ -250,7 +260,7 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   for (size_t i = 0; i < tools.size(); ++i) {
     t += "T" + std::to_string(i + 1) + "\n";
     for (const CamHole& h : g.holes)
-      if (h.tool == tools[i]) t += "X" + Fixed(h.at.x, 6) + "Y" + Fixed(h.at.y, 6) + "\n";
+      if (h.tool == tools[i]) t += "X" + Micro6(h.at.x) + "Y" + Micro6(h.at.y) + "\n";
   }
   return t + "M30\n";
 }

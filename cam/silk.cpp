@@ -153,9 +153,24 @@ void Cut(CamPoint a, CamPoint b, const Keep& k, std::vector<std::pair<double, do
   keep = std::move(out);
 }
 
-bool BoxClear(double x1, double y1, double x2, double y2, const std::vector<Keep>& keeps) {
-  for (const Keep& k : keeps)
+// The mask openings in order of x, so that those near a box are found by bisection.
+struct Keeps {
+  std::vector<Keep> byX;
+  double most = 0;  // the largest r
+  // The range of openings whose x lies within reach of [x1, x2].
+  std::pair<size_t, size_t> Near(double x1, double x2) const {
+    auto lo = std::lower_bound(byX.begin(), byX.end(), x1 - most, [](const Keep& k, double x) { return k.c.x < x; });
+    auto hi = std::upper_bound(lo, byX.end(), x2 + most, [](double x, const Keep& k) { return x < k.c.x; });
+    return {static_cast<size_t>(lo - byX.begin()), static_cast<size_t>(hi - byX.begin())};
+  }
+};
+
+bool BoxClear(double x1, double y1, double x2, double y2, const Keeps& keeps) {
+  const auto [from, to] = keeps.Near(x1, x2);
+  for (size_t i = from; i < to; ++i) {
+    const Keep& k = keeps.byX[i];
     if (k.c.x + k.r > x1 && k.c.x - k.r < x2 && k.c.y + k.r > y1 && k.c.y - k.r < y2) return false;
+  }
   return true;
 }
 
@@ -191,10 +206,13 @@ std::string CamReference(const Scheme& s, int det) {
 
 void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
   const double half = kFrameLine / 2;
-  std::vector<Keep> keeps;
+  Keeps keeps;
   for (const CamFlash& f : g.side[o.top].flashes)
-    if (f.throughHole)
-      keeps.push_back({f.at, f.size / 2 + o.maskMargin + o.silkClearance + half, f.shape == CamShape::Round});
+    if (f.throughHole) {
+      keeps.byX.push_back({f.at, f.size / 2 + o.maskMargin + o.silkClearance + half, f.shape == CamShape::Round});
+      keeps.most = std::max(keeps.most, keeps.byX.back().r);
+    }
+  std::sort(keeps.byX.begin(), keeps.byX.end(), [](const Keep& a, const Keep& b) { return a.c.x < b.c.x; });
   const CamBox in = {g.outline.x1 + half, g.outline.y1 + half, g.outline.x2 - half, g.outline.y2 - half};
   auto add = [&](CamPoint a, CamPoint b) {
     std::vector<std::pair<double, double>> keep = {{0, 1}};
@@ -215,7 +233,9 @@ void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
       keep = {{lo, hi}};
     }
     const double bx1 = std::min(a.x, b.x), bx2 = std::max(a.x, b.x), by1 = std::min(a.y, b.y), by2 = std::max(a.y, b.y);
-    for (const Keep& k : keeps) {
+    const auto [from, to] = keeps.Near(bx1, bx2);
+    for (size_t i = from; i < to; ++i) {
+      const Keep& k = keeps.byX[i];
       if (k.c.x + k.r < bx1 || k.c.x - k.r > bx2 || k.c.y + k.r < by1 || k.c.y - k.r > by2) continue;
       Cut(a, b, k, keep);
       if (keep.empty()) return;
