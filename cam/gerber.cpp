@@ -156,6 +156,15 @@ std::string Rect(double s) { return "R," + Fixed(s, 6) + "X" + Fixed(s, 6); }
 std::string Template(const CamFlash& f, double grow) {
   return f.shape == CamShape::Round ? Circle(f.size + 2 * grow) : Rect(f.size + 2 * grow);
 }
+// The templates of the flashes, each made once.
+struct Templates {
+  std::map<std::pair<int, double>, std::string> made;
+  const std::string& Of(const CamFlash& f, double grow) {
+    auto [it, fresh] = made.try_emplace({static_cast<int>(f.shape), f.size + 2 * grow});
+    if (fresh) it->second = Template(f, grow);
+    return it->second;
+  }
+};
 
 std::string NetOf(const CamOptions& o, long pad) {
   return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : "";
@@ -182,8 +191,11 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
       l.body += "%LPD*%\n";
     }
   }
+  double lastWidth = -1;
+  std::string round;  // the aperture of the last width, made once for each width in turn
   for (const CamTrack& t : cs.tracks) {
-    l.Use("Conductor", Circle(t.width));
+    if (t.width != lastWidth) round = Circle(t.width), lastWidth = t.width;
+    l.Use("Conductor", round);
     // A track's net is that of its ends' pads.
     std::string n;
     if (s != nullptr && t.track < MaxLines) {
@@ -193,8 +205,9 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
     l.Object(n, "");
     l.Draw(t.a, t.b);
   }
+  Templates tmpl;
   for (const CamFlash& f : cs.flashes) {
-    l.Use(f.throughHole ? "ComponentPad" : "Conductor", Template(f, 0));
+    l.Use(f.throughHole ? "ComponentPad" : "Conductor", tmpl.Of(f, 0));
     l.Object(NetOf(o, f.pad), f.throughHole ? PinOf(g, f.pad) : "");
     l.Flash(f.at);
   }
@@ -203,9 +216,10 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
 
 std::string Mask(const CamGeometry& g, const CamOptions& o, const Meta& m, int side) {
   Layer l(m, "solder mask side " + std::to_string(side), FileFunction(side == 0 ? kFileMask0 : kFileMask1, o), "Negative");
+  Templates tmpl;
   for (const CamFlash& f : g.side[side].flashes) {
     if (!f.throughHole) continue;
-    l.Use("ComponentPad", Template(f, o.maskMargin));
+    l.Use("ComponentPad", tmpl.Of(f, o.maskMargin));
     l.Flash(f.at);
   }
   return l.Text();
@@ -213,8 +227,9 @@ std::string Mask(const CamGeometry& g, const CamOptions& o, const Meta& m, int s
 
 std::string Silk(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   Layer l(m, "silkscreen, detail frames and references", FileFunction(kFileSilk, o), "Positive");
+  const std::string line = Circle(kFrameLine);
   for (const CamStroke& st : g.silk) {
-    l.Use("", Circle(kFrameLine));
+    l.Use("", line);
     if (st.a.x == st.b.x && st.a.y == st.b.y)
       l.Flash(st.a);
     else
