@@ -158,7 +158,7 @@ struct CamFrame {
   CamPoint Of(double x, double y) const { return {(mirror ? -x : x) - ox, -y - oy}; }
 };
 
-// A stroke of the silkscreen: a line of width kFrameLine from a to b.
+// A stroke of the silkscreen: a line of width CamSilkLine from a to b.
 struct CamStroke {
   CamPoint a, b;
 };
@@ -189,6 +189,8 @@ constexpr double kCamMaxCoord = 9999.999999;
 // The smallest aperture, drill or line width written, mm.
 constexpr double kCamMinSize = 0.001;
 constexpr double kFrameLine = 0.15;  // line width of a detail frame on the silkscreen, mm
+// The silkscreen's line as written: kFrameLine, or the profile's narrowest silk line if wider.
+double CamSilkLine(const CamOptions& o);
 
 // Builds the copper of both sides. Pads, tracks, holes, links, frames and the outline always; the
 // fill regions and the silkscreen only when `fills` is true (they take most of the time). A

@@ -227,7 +227,7 @@ std::string Mask(const CamGeometry& g, const CamOptions& o, const Meta& m, int s
 
 std::string Silk(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   Layer l(m, "silkscreen, detail frames and references", FileFunction(kFileSilk, o), "Positive");
-  const std::string line = Circle(kFrameLine);
+  const std::string line = Circle(CamSilkLine(o));
   for (const CamStroke& st : g.silk) {
     l.Use("", line);
     if (st.a.x == st.b.x && st.a.y == st.b.y)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+
 #include "cam/cam.h"
 
 const std::vector<CamProfile>& CamProfiles() {
@@ -30,4 +31,9 @@ const CamProfile* FindCamProfile(const std::string& name) {
   for (const CamProfile& p : CamProfiles())
     if (name == p.name) return &p;
   return nullptr;
+}
+
+double CamSilkLine(const CamOptions& o) {
+  const CamProfile* p = FindCamProfile(o.profile);
+  return p != nullptr && p->silkLine > kFrameLine ? p->silkLine : kFrameLine;
 }

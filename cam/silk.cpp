@@ -205,7 +205,7 @@ std::string CamReference(const Scheme& s, int det) {
 }
 
 void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
-  const double half = kFrameLine / 2;
+  const double half = CamSilkLine(o) / 2;
   Keeps keeps;
   for (const CamFlash& f : g.side[o.top].flashes)
     if (f.throughHole) {

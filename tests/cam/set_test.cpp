@@ -332,7 +332,7 @@ TEST(CamSet, APadOfAnUnknownKindAndATrackToItAreNamed) {
 TEST(CamSet, ProfilesSetTheCheckAndTheJobsRules) {
   // A 0.5 mm track between two DIP pads on the 2.54 mm grid: 0.17 mm each side.
   const auto s = MakeScheme({{10, 10, kPadRound}, {12.54f, 10, kPadRound}, {11.27f, 5, kPadPoint0}, {11.27f, 15, kPadPoint0}},
-                            {{2, 3, kTrackSide0}});
+                            {{2, 3, kTrackSide0}}, {{0, 1}});
   camt::Scratch d;
   ASSERT_TRUE(!SaveScheme(d / "dip", *s));
   struct Case {
@@ -354,6 +354,9 @@ TEST(CamSet, ProfilesSetTheCheckAndTheJobsRules) {
   // --min-gap still overrides the profile.
   EXPECT_EQ(Sh(Exe() + " check --profile jlcpcb --min-gap 0.2 " + Q(d / "dip")).code, 1);
   EXPECT_EQ(Sh(Exe() + " check --profile nosuch " + Q(d / "dip")).code, 2);
+  // The silkscreen's line is the house's narrowest where that is wider than 0.15 mm.
+  ASSERT_EQ(Sh(Exe() + " gerber --profile jlcpcb " + Q(d / "dip") + " " + Q(d / "jlc")).code, 0);
+  EXPECT_NE(camt::Slurp(d / "jlc/dip.GTO").find("C,0.153000*%"), std::string::npos);
   // The job file carries the profile's rules and the board's make-up.
   ASSERT_EQ(Sh(Exe() + " gerber --profile oshpark --thickness 0.8 " + Q(d / "dip") + " " + Q(d / "out")).code, 0);
   const camt::Run j = Sh("jq -c '[.DesignRules[0].TrackToTrack, .DesignRules[0].MinLineWidth, .GeneralSpecs.BoardThickness, "
