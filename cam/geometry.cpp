@@ -190,6 +190,8 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
               ", больше 9999 мм, что вмещают файлы";
     return g;
   }
+  if (g.outline.x2 > 999.999 || g.outline.y2 > 999.999)
+    g.warnings.push_back("плата больше 999.999 мм: в списке цепей IPC-D-356A нет записей, их столбцы её не вмещают");
   if (!fills) return g;
   try {
     BuildCamFills(s, o, f, g);

@@ -314,6 +314,17 @@ TEST(CamSet, WhatTheFilesCannotHoldIsRefused) {
     EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(d / "out"));
+  // A board the netlist's columns cannot hold: its records left out, with a warning.
+  {
+    auto s = MakeScheme({{0, 0, kPadRound}, {1200, 0, kPadRound}}, {});
+    ASSERT_TRUE(!SaveScheme(d / "long", *s));
+    const camt::Run r = Sh(Exe() + " gerber " + Q(d / "long") + " " + Q(d / "long-out"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("IPC-D-356A нет записей"), std::string::npos) << r.err;
+    const std::string ipc = camt::Slurp(d / "long-out/long.ipc");
+    EXPECT_EQ(ipc.find("\n317"), std::string::npos);
+    EXPECT_NE(ipc.find("\n999"), std::string::npos);
+  }
   // A drill of four decimals is written as given.
   ASSERT_EQ(Sh(Exe() + " gerber --drill 0.8125 " + Q(Demo()) + " " + Q(d / "out")).code, 0);
   EXPECT_NE(camt::Slurp(d / "out/demo.XLN").find("C0.8125\n"), std::string::npos);
