@@ -1,15 +1,15 @@
 // The board houses' limits as data: one row per profile. "home" is the board made at home or
 // by a house not named here, with this program's own defaults (the fill clearance as the gap,
-// tracks from 0.3 mm, what toner transfer and etching at home still make). The fab rows are the standard
-// two-layer service of each house, 1 oz copper, from its published capabilities page (2024):
-//   jlcpcb: jlcpcb.com/capabilities/pcb-capabilities: track and gap 0.127 mm (5 mil), drill
-//           0.3 to 6.3 mm, annular ring 0.13 mm, copper to the routed edge 0.3 mm, silk line 0.153 mm;
-//   oshpark: docs.oshpark.com/services/two-layer: 6 mil track and gap (0.1524 mm), drill 10 mil
-//           (0.254 mm) to 6.35 mm, annular ring 5 mil (0.127 mm), copper 15 mil (0.381 mm) from the
-//           edge, silk line 5 mil (0.127 mm);
-//   aisler: aisler.net/help/design-rules (Beautiful Boards, 2 layers): track and gap 0.125 mm,
-//           drill 0.2 to 6.0 mm, annular ring 0.125 mm, copper 0.3 mm from the edge, silk line
-//           0.15 mm.
+// tracks from 0.3 mm, what toner transfer and etching at home still make). The fab rows are the
+// standard two-layer service of each house, 1 oz copper, as its published rules give them:
+//   jlcpcb: its PCB capabilities page: drills 0.3 (the two-layer via) to 6.3 mm, a ring of 0.25 mm
+//           about a plated pad's hole, track and gap 0.127 mm (5 mil), copper 0.3 mm from the
+//           routed edge, legend lines from 0.153 mm;
+//   oshpark: its two-layer service rules: 6 mil track and gap (0.1524 mm), 13 mil drill
+//           (0.3302 mm) and up, 7 mil ring (0.1778 mm), copper 15 mil (0.381 mm) from the edge;
+//           silk lines from 5 mil (0.127 mm), drills up to 6.35 mm;
+//   aisler: its "2 Layer Simple" design rules (March 2024): track 0.2 mm, gap 0.15 mm, plated
+//           drills 0.5 to 5.6 mm, ring 0.3 mm, copper 0.3 mm from the edge, silk from 0.15 mm.
 #include <string>
 #include <vector>
 
@@ -19,10 +19,10 @@
 const std::vector<CamProfile>& CamProfiles() {
   static const std::vector<CamProfile> rows = {
       // name      track   gap     drill from, to  ring   edge   silk
-      {"home",     0.3,    0.4,    0.6,  2.0,      0.25,  0.5,   0.15},
-      {"jlcpcb",   0.127,  0.127,  0.3,  6.3,      0.13,  0.3,   0.153},
-      {"oshpark",  0.1524, 0.1524, 0.254, 6.35,    0.127, 0.381, 0.127},
-      {"aisler",   0.125,  0.125,  0.2,  6.0,      0.125, 0.3,   0.15},
+      {"home",     0.3,    0.4,    0.6,    2.0,    0.25,   0.5,   0.15},
+      {"jlcpcb",   0.127,  0.127,  0.3,    6.3,    0.25,   0.3,   0.153},
+      {"oshpark",  0.1524, 0.1524, 0.3302, 6.35,   0.1778, 0.381, 0.127},
+      {"aisler",   0.2,    0.15,   0.5,    5.6,    0.3,    0.3,   0.15},
   };
   return rows;
 }

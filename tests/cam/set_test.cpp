@@ -358,7 +358,7 @@ TEST(CamSet, ProfilesSetTheCheckAndTheJobsRules) {
   // Drills and tracks the house does not make.
   camt::Run r = Sh(Exe() + " check --profile oshpark --drill 0.2 " + Q(d / "dip"));
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("сверло 0.200 мм вне 0.254–6.350 (oshpark)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("сверло 0.200 мм вне 0.330–6.350 (oshpark)"), std::string::npos) << r.out;
   r = Sh(Exe() + " check --profile jlcpcb --track-width 0.1 " + Q(d / "dip"));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("дорожка 0.100 мм < 0.127 (jlcpcb)"), std::string::npos) << r.out;
