@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 #include "cam/cam.h"
 
 const std::vector<CamProfile>& CamProfiles() {
