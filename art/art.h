@@ -44,6 +44,7 @@ constexpr double kArtMarkRoom = 8.0;      // crosses and corner marks outside th
 constexpr double kArtCrossOffset = 5.0;   // cross centres, diagonally out from outline corners
 constexpr int kArtMaxPages = 400;
 constexpr long kArtMaxPixels = 32767;     // PNG width or height
+constexpr long kArtMaxArea = 1L << 28;    // PNG pixels in all (a picture of 256 MB at most)
 constexpr int kArtMinDpi = 50, kArtMaxDpi = 2400;
 
 // A rectangle; in board millimetres of the page's own orientation (u to the right, v downwards

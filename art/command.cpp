@@ -100,6 +100,7 @@ std::string WriteSchemeArtwork(const Scheme& s, const ArtOptions& o, const std::
                                std::vector<std::string>* warnings) {
   const CamGeometry g = BuildCamGeometry(s, o.cam);
   if (warnings != nullptr) warnings->insert(warnings->end(), g.warnings.begin(), g.warnings.end());
+  if (!g.fault.empty()) return g.fault;
   return WriteArtwork(g, o, file);
 }
 

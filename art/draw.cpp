@@ -392,6 +392,10 @@ std::string MakePng(const ArtPage& p, const CamGeometry& g, const ArtOptions& o,
     return path + ": the page, " + std::to_string(w) + " x " + std::to_string(h) + " pixels at " + std::to_string(o.dpi) +
            " dpi, is larger than a PNG of " + std::to_string(kArtMaxPixels) + " pixels a side";
   }
+  if (w * h > kArtMaxArea) {
+    return path + ": the page, " + std::to_string(w) + " x " + std::to_string(h) + " pixels at " + std::to_string(o.dpi) +
+           " dpi, is larger than a PNG of " + std::to_string(kArtMaxArea >> 20) + " M pixels";
+  }
   SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(w), static_cast<int>(h)),
                cairo_surface_destroy);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return CairoFault(path, cairo_surface_status(s.get()));

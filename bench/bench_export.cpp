@@ -59,6 +59,21 @@ void ExportGerberProcess(benchmark::State& state) {
 }
 BENCHMARK(ExportGerberProcess)->ArgName("replace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with the zipped set beside the files, into a new directory each time.
+void ExportGerberZipProcess(benchmark::State& state) {
+  kb::StartEditor();
+  kb::WriteScheme(kb::kFull, "full");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all("gerber-zip");
+    ::sync();
+    state.ResumeTiming();
+    if (kb::RunQuiet({kb::kExportProgram, "gerber", "--zip", "full", "gerber-zip"}) != 0)
+      state.SkipWithError("kelmo-export failed");
+  }
+}
+BENCHMARK(ExportGerberZipProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The board in pcb-rnd's input: through-hole pads as vias of their size and drill (square ones
 // flagged), tracks as lines with clearance, side points as dots, each fill as a clearing polygon
 // over the box of its region, the detail frames on the silk layer. y grows downwards there.

@@ -18,6 +18,27 @@
 #include "board/geometry.h"
 
 // ---- Options ------------------------------------------------------------------------------
+// The file names of a set: the board houses' usual extensions (NAME.GTL ...), KiCad's
+// (NAME-F_Cu.gbr ...) or this program's own older ones (NAME-side0.gbr ...).
+enum class CamNames : uint8_t { Protel, Kicad, Kelmo };
+// How the Gerber attributes are written: as standard X2 attributes (%TF...*%), as the comments
+// older readers skip (G04 #@! TF...*), or not at all.
+enum class CamX2 : uint8_t { Attributes, Comments, None };
+
+// A board house's limits, for the check and the job file's design rules (profiles.cpp).
+struct CamProfile {
+  const char* name;    // "home", "jlcpcb", ...
+  double minTrack;     // narrowest track, mm
+  double minGap;       // copper to copper of another net, mm
+  double minDrill, maxDrill;  // mm
+  double minRing;      // copper around a plated hole, mm
+  double edgeClearance;  // copper to the board's edge, mm
+  double silkLine;     // narrowest silkscreen line, mm
+};
+// The profiles known, "home" first; nullptr for an unknown name.
+const CamProfile* FindCamProfile(const std::string& name);
+const std::vector<CamProfile>& CamProfiles();
+
 struct CamOptions {
   double trackWidth = 0.5;  // tracks of codes 2 and 4, and the dot of a side point, mm
   double drill = 0.8;       // hole of the small through-hole kinds (1, 3), mm
@@ -28,6 +49,19 @@ struct CamOptions {
   int top = 1;              // the copper side (0 or 1) that is the top layer, component side
   bool viewFromBottom = false;  // the editor's picture is the view from the bottom: mirror x
   bool fillJoined = false;      // fill regions join the copper that bounds them
+  double edgeClearance = 0.5;   // fills stop this far inside the outline, mm
+  std::string profile = "home"; // the board house's limits (FindCamProfile)
+  // The files of a set (WriteCamFiles, CamFileContents).
+  CamNames names = CamNames::Protel;
+  CamX2 x2 = CamX2::Attributes;
+  bool zip = false;             // also NAME-gerber.zip holding the set
+  double silkClearance = 0.15;  // silkscreen stays this far from every mask opening, mm
+  bool silkText = true;         // each detail's reference beside its frame
+  double thickness = 1.6;       // of the finished board, for the job file, mm
+  // The net name of each pad, by pad index ("" for none), for the copper's net attributes and the
+  // electrical-test netlist. Empty: no net names, nothing but pads in the netlist. The callers
+  // that export fill it: today from the design check's nets (N1, N2, ...), later from a netlist.
+  std::vector<std::string> padNets;
 };
 
 // The copper size (diameter or side) of a pad kind, mm, to the files' resolution of 1e-6 mm (the
@@ -124,29 +158,77 @@ struct CamFrame {
   CamPoint Of(double x, double y) const { return {(mirror ? -x : x) - ox, -y - oy}; }
 };
 
+// A stroke of the silkscreen: a line of width CamSilkLine from a to b.
+struct CamStroke {
+  CamPoint a, b;
+};
+
 struct CamGeometry {
   CamSide side[2];
   std::vector<CamHole> holes;  // one per through-hole pad, in pad order
   std::vector<CamLink> links;
   std::vector<CamBox> frames;  // detail frames, as centre lines of kFrameLine
+  std::vector<uint16_t> frameDetail;  // the detail of each frame
+  // Each pad's place in a detail, by pad index: the detail's reference (CamReference) and the
+  // pin's number in it from 1; "" and 0 for a pad in no detail (the first detail naming it counts).
+  std::vector<std::string> padRef;
+  std::vector<int> padPin;
+  // The silkscreen as written: the frames with what lies near a mask opening or past the outline
+  // taken out, and each detail's reference as stroked text beside its frame.
+  std::vector<CamStroke> silk;
   CamBox outline;              // (0, 0) to the board's size
   std::vector<std::string> warnings;  // side conflicts, fill points that give no region
   CamFrame frame;  // how the scheme's coordinates became the board frame's
+  // Why the scheme cannot be made (a coordinate or the extent past what the files can hold,
+  // named by its pad); "" when it can. With a fault the geometry holds no fills or silk, and
+  // nothing may be written from it.
+  std::string fault;
 };
+// The largest coordinate the files hold, mm (format 4.6: four integer digits).
+constexpr double kCamMaxCoord = 9999.999999;
+// The smallest aperture, drill or line width written, mm.
+constexpr double kCamMinSize = 0.001;
 constexpr double kFrameLine = 0.15;  // line width of a detail frame on the silkscreen, mm
+// The silkscreen's line as written: kFrameLine, or the profile's narrowest silk line if wider.
+double CamSilkLine(const CamOptions& o);
 
 // Builds the copper of both sides. Pads, tracks, holes, links, frames and the outline always; the
-// fill regions only when `fills` is true (they take most of the time).
+// fill regions and the silkscreen only when `fills` is true (they take most of the time). A
+// scheme the files cannot hold gives a geometry with `fault` set.
 CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills = true);
 
+// The reference of detail d: the first word of its comment, Cyrillic letters written in Latin
+// ones, characters an attribute cannot hold as '_'; "" for none.
+std::string CamReference(const Scheme& s, int d);
+
 // ---- Files ------------------------------------------------------------------------------------
-// The names written into OUTDIR for a scheme called NAME (its last path component), in order:
-// NAME-side0.gbr, NAME-side1.gbr, NAME-mask0.gbr, NAME-mask1.gbr, NAME-silk.gbr,
-// NAME-outline.gbr, NAME.drl, NAME.gbrjob.
-std::vector<std::string> CamFileNames(const std::string& name);
-// The contents of those files, in that order (no file is written).
+// The files of a set, in the order CamFileNames and CamFileContents give them.
+enum CamFile { kFileSide0, kFileSide1, kFileMask0, kFileMask1, kFileSilk, kFileOutline, kFileDrill, kFileJob, kFileIpc, kFileZip };
+// The names written into OUTDIR for a scheme called NAME (its last path component), in CamFile
+// order (the zip last, only with o.zip), by o.names and o.top:
+//   protel: NAME.GTL/NAME.GBL (side 0 and 1: top or bottom copper), NAME.GTS/NAME.GBS (mask),
+//           NAME.GTO, NAME.GKO, NAME.XLN, NAME.gbrjob, NAME.ipc
+//   kicad:  NAME-F_Cu.gbr/NAME-B_Cu.gbr, NAME-F_Mask.gbr/NAME-B_Mask.gbr, NAME-F_Silkscreen.gbr,
+//           NAME-Edge_Cuts.gbr, NAME-PTH.drl, NAME-job.gbrjob, NAME.ipc
+//   kelmo:  NAME-side0.gbr, NAME-side1.gbr, NAME-mask0.gbr, NAME-mask1.gbr, NAME-silk.gbr,
+//           NAME-outline.gbr, NAME.drl, NAME.gbrjob, NAME.ipc
+// and NAME-gerber.zip.
+std::vector<std::string> CamFileNames(const std::string& name, const CamOptions& o = {});
+// The contents of those files, in that order (no file is written); the zip holds the others.
+// Empty when the geometry has a fault or the zip cannot be made.
+// `s`, the scheme the geometry was built from, gives the tracks' nets (null: none).
 std::vector<std::string> CamFileContents(const CamGeometry& g, const CamOptions& o,
-                                         const std::string& name);
+                                         const std::string& name, const Scheme* s = nullptr);
+// The GUID of a project of this name, the same for the same name (job file, TF.ProjectId).
+std::string CamJobGuid(const std::string& name);
+// The bare-board electrical test netlist (IPC-D-356A, metric) of the geometry, with the nets of
+// o.padNets (ipc.cpp).
+std::string CamIpcNetlist(const CamGeometry& g, const CamOptions& o, const std::string& name,
+                          const std::string& date);
+// A zip archive of files (names[i] holding contents[i], dated `date`) into `out`; "" or the
+// message of the zip library (zip.cpp).
+std::string CamZip(const std::vector<std::string>& names, const std::vector<std::string>& contents,
+                   std::time_t date, std::string& out);
 
 // What an export wrote, for the report.
 struct CamReport {
@@ -171,6 +253,9 @@ std::string ReplaceFileSet(const std::vector<std::string>& paths,
 // The time the outputs are dated with: SOURCE_DATE_EPOCH when it is set to a whole number of
 // seconds, so that the same scheme gives the same bytes; otherwise now.
 std::time_t OutputDate();
+// The fault of SOURCE_DATE_EPOCH ("" when it is unset or a whole number of seconds from 0 to
+// 253402300799, the end of the year 9999).
+std::string OutputDateFault();
 // `s` as a JSON string literal, quotes included (control characters escaped).
 std::string JsonString(const std::string& s);
 
@@ -179,5 +264,10 @@ std::string JsonString(const std::string& s);
 std::string CamReportText(const CamReport& r);
 
 // ---- kelmo-export subcommands ------------------------------------------------------------------
-// `kelmo-export gerber [OPTIONS] SCHEME OUTDIR`; argv[0] is "gerber". Returns the exit code.
-int GerberCommand(int argc, char** argv);
+// The net name of each pad of a scheme, by pad index ("" for a pad that is no copper): the
+// source of CamOptions::padNets that a caller passes in.
+using CamNetNamer = std::vector<std::string> (*)(const Scheme& s);
+// `kelmo-export gerber [OPTIONS] SCHEME OUTDIR`; argv[0] is "gerber". Returns the exit code:
+// 0; 1 when the scheme cannot be read, its coordinates do not fit the files, or the files cannot
+// be made or written; 2 for a bad command line. `nets` names the pads' nets (may be null: none).
+int GerberCommand(int argc, char** argv, CamNetNamer nets = nullptr);

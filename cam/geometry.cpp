@@ -1,17 +1,33 @@
 // The copper of a scheme in the board frame: pads flashed on their sides, tracks at their width,
 // holes with their tools, neutral links, detail frames and the outline. Fill regions: fill.cpp.
+#include <polyclipping/clipper.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "cam/cam.h"
 
 // Fill regions of both sides into g (fill.cpp).
 void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g);
+// The fill regions cut to the outline shrunk by `clearance` (edge.cpp).
+void ClipCamFillsToEdge(CamGeometry& g, double clearance);
+// The silkscreen from the frames and the details' references (silk.cpp).
+void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g);
 
 namespace {
 
 std::string Num(long v) { return std::to_string(v); }
+
+std::string At(double x, double y) {
+  char b[96];
+  std::snprintf(b, sizeof b, "(%g, %g)", x, y);
+  return b;
+}
+
+// Whether a pad's kind is one the boards know (kinds 1..8).
+bool KnownKind(uint8_t kind) { return kind >= 1 && kind <= kPadKindCount; }
 
 struct Extent {
   double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
@@ -39,6 +55,15 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
   f.mirror = o.viewFromBottom;
   auto at = [&](long pad) { return f.Of(s.pin[pad].x, s.pin[pad].y); };
 
+  // A pad whose position is no number, or whose kind is unknown, is named.
+  for (int i = 0; i < np; ++i) {
+    const TOncePin& p = s.pin[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      g.fault = TrUtf8("площадка ") + Num(i) + TrUtf8(" в ") + At(p.x, p.y) + TrUtf8(": координата не число");
+      return g;
+    }
+    if (!KnownKind(p.p)) g.warnings.push_back(TrUtf8("площадка ") + Num(i) + TrUtf8(" в ") + At(p.x, p.y) + TrUtf8(": неизвестный вид ") + Num(p.p) + TrUtf8(", не записана"));
+  }
   // Pads: through-hole pads on both sides with their holes, side points on their own side.
   for (int i = 0; i < np; ++i) {
     const uint8_t kind = s.pin[i].p;
@@ -77,6 +102,8 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
       g.warnings.push_back(which + TrUtf8(": конфликт сторон, ") +
                            (side >= 0 ? TrUtf8("записана на стороне ") + Num(side) + TrUtf8(" как нарисована")
                                       : TrUtf8("перемычка между точками разных сторон")));
+    if (!KnownKind(ka) || !KnownKind(kb))
+      g.warnings.push_back(which + TrUtf8(": идёт к площадке неизвестного вида ") + Num(KnownKind(ka) ? kb : ka));
     if (l.p == kTrackNeutral) {
       g.links.push_back({static_cast<uint16_t>(i), l.p1, l.p2, at(l.p1), at(l.p2)});
       continue;
@@ -94,12 +121,25 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
     g.side[side].tracks.push_back(t);
   }
 
+  g.padRef.assign(static_cast<size_t>(np), "");
+  g.padPin.assign(static_cast<size_t>(np), 0);
+  for (int d = 0; d < MaxDet && s.det[d].pin[0] != NoPin; ++d) {
+    const std::string ref = CamReference(s, d);
+    for (int j = 0; j <= MaxPinD && s.det[d].pin[j] != NoPin; ++j) {
+      const uint16_t p = s.det[d].pin[j];
+      if (p < np && g.padPin[p] == 0) g.padRef[p] = ref, g.padPin[p] = j + 1;
+    }
+  }
+
   // Detail frames: the box of the detail's pad centres, widened as the editor draws it.
   for (int d = 0; d < MaxDet && s.det[d].pin[0] != NoPin; ++d) {
     Extent e;
     for (int j = 0; j <= MaxPinD && s.det[d].pin[j] != NoPin; ++j)
       if (s.det[d].pin[j] < np) e.Add(at(s.det[d].pin[j]), kDetFrameMargin);
-    if (!e.Empty()) g.frames.push_back({e.x1, e.y1, e.x2, e.y2});
+    if (!e.Empty()) {
+      g.frames.push_back({e.x1, e.y1, e.x2, e.y2});
+      g.frameDetail.push_back(static_cast<uint16_t>(d));
+    }
   }
 
   // The outline: around all copper, plus the margin.
@@ -135,6 +175,32 @@ CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills) {
   f.ox = ox;
   f.oy = oy;
   g.frame = f;
-  if (fills) BuildCamFills(s, o, f, g);
+  // What the files cannot hold: a board wider or taller than four integer digits of mm. The pad
+  // named is the one farthest from the scheme's origin, the likeliest stray.
+  if (!(g.outline.x2 < kCamMaxCoord && g.outline.y2 < kCamMaxCoord)) {
+    int far = 0;
+    double most = -1;
+    for (int i = 0; i < np; ++i) {
+      const double d = std::max(std::fabs(static_cast<double>(s.pin[i].x)), std::fabs(static_cast<double>(s.pin[i].y)));
+      if (KnownKind(s.pin[i].p) && d > most) most = d, far = i;
+    }
+    char size[96];
+    std::snprintf(size, sizeof size, TrUtf8("плата %.6g x %.6g мм").c_str(), g.outline.x2, g.outline.y2);
+    g.fault = TrUtf8("площадка ") + Num(far) + TrUtf8(" в ") + At(s.pin[far].x, s.pin[far].y) + ": " + size +
+              TrUtf8(", больше 9999 мм, что вмещают файлы");
+    return g;
+  }
+  if (g.outline.x2 > 999.999 || g.outline.y2 > 999.999)
+    g.warnings.push_back(TrUtf8("плата больше 999.999 мм: в списке цепей IPC-D-356A нет записей, их столбцы её не вмещают"));
+  if (!fills) return g;
+  try {
+    BuildCamFills(s, o, f, g);
+    ClipCamFillsToEdge(g, o.edgeClearance);
+  } catch (const ClipperLib::clipperException& e) {
+    g.fault = TrUtf8("заливки не построены: ") + e.what();
+    for (CamSide& sd : g.side) sd.fills.clear();
+    return g;
+  }
+  BuildCamSilk(s, o, g);
   return g;
 }

@@ -2,10 +2,13 @@
 // file and the Gerber job file. Every file carries the same creation date, taken from
 // SOURCE_DATE_EPOCH when it is set, so that a scheme always gives the same bytes.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +16,6 @@
 #include "cam/cam.h"
 
 namespace {
-
-enum CamFile { kFileSide0, kFileSide1, kFileMask0, kFileMask1, kFileSilk, kFileOutline, kFileDrill, kFileJob, kFiles };
 
 constexpr double kProfileLine = 0.1;  // width of the outline's line, mm
 
@@ -31,7 +32,18 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
-// A coordinate in the 4.6 format: an integer of 1e-6 mm, leading zeros left out.
+// v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4): as
+// Fixed(v, 6) without the formatting of a floating-point number.
+std::string Micro6(double v) {
+  long long u = std::llround(v * 1e6);
+  std::string s = u < 0 ? "-" : "";
+  if (u < 0) u = -u;
+  std::string frac = std::to_string(u % 1000000);
+  return s + std::to_string(u / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
+}
+
+// A coordinate in the 4.6 format: an integer of 1e-6 mm, leading zeros left out. The geometry
+// keeps every coordinate within 0..kCamMaxCoord.
 std::string Coord(double mm) { return std::to_string(std::llround(mm * 1e6)); }
 std::string XY(CamPoint p) { return "X" + Coord(p.x) + "Y" + Coord(p.y); }
 
@@ -54,6 +66,8 @@ std::string Field(const std::string& s) {
 
 struct Meta {
   std::string name, date;
+  const CamGeometry* g = nullptr;
+  const CamOptions* o = nullptr;
 };
 
 std::string FileFunction(CamFile k, const CamOptions& o) {
@@ -71,38 +85,55 @@ std::string FileFunction(CamFile k, const CamOptions& o) {
 }
 const char* Polarity(CamFile k) { return k == kFileMask0 || k == kFileMask1 ? "Negative" : "Positive"; }
 
-// An attribute, written as a standard comment: X2 readers take it as the attribute, and readers of
-// plain RS-274X (gerbv among them) as a comment, without complaint.
-std::string Attr(const std::string& a) { return "G04 #@! " + a + "*\n"; }
+// An attribute as the options ask: the standard X2 form, a comment that X2 readers take as the
+// attribute and plain RS-274X readers skip, or nothing.
+std::string Attr(CamX2 x2, const std::string& a) {
+  switch (x2) {
+    case CamX2::Attributes: return "%" + a + "*%\n";
+    case CamX2::Comments: return "G04 #@! " + a + "*\n";
+    case CamX2::None: break;
+  }
+  return "";
+}
 
 // One Gerber layer: the header, the apertures as they are first asked for, then the objects.
 struct Layer {
+  CamX2 x2;
   std::string head, apertures, body;
   std::map<std::string, int> codes;  // "function|template" -> D code
   int next = 10, current = -1;
-  std::string function;  // of the aperture attributes now set
+  std::string net, pin;  // the object attributes now set ("" for none)
 
-  Layer(const Meta& m, const std::string& what, const std::string& fileFunction, const char* polarity) {
+  Layer(const Meta& m, const std::string& what, const std::string& fileFunction, const char* polarity)
+      : x2(m.o->x2) {
     head = "G04 Kelmo " + Field(m.name) + ": " + what + "*\n";
-    head += Attr("TF.GenerationSoftware,Kelmo,kelmo-export," + CamVersion());
-    head += Attr("TF.CreationDate," + m.date);
-    head += Attr("TF.SameCoordinates," + Field(m.name));
-    head += Attr("TF.FileFunction," + fileFunction);
-    head += Attr(std::string("TF.FilePolarity,") + polarity);
+    head += A("TF.GenerationSoftware,Kelmo,kelmo-export," + CamVersion());
+    head += A("TF.CreationDate," + m.date);
+    head += A("TF.ProjectId," + Field(m.name) + "," + CamJobGuid(m.name) + ",1");
+    head += A("TF.SameCoordinates," + Field(m.name));
+    head += A("TF.FileFunction," + fileFunction);
+    head += A(std::string("TF.FilePolarity,") + polarity);
     head += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG01*\n";
   }
+  std::string A(const std::string& a) const { return Attr(x2, a); }
   // Selects the aperture (defined on first use) with its function ("" for none).
   void Use(const std::string& fn, const std::string& tmpl) {
     const std::string key = fn + "|" + tmpl;
     auto it = codes.find(key);
     if (it == codes.end()) {
-      if (!fn.empty()) apertures += Attr("TA.AperFunction," + fn);
+      if (!fn.empty()) apertures += A("TA.AperFunction," + fn);
       apertures += "%ADD" + std::to_string(next) + tmpl + "*%\n";
-      if (!fn.empty()) apertures += Attr("TD");
+      if (!fn.empty()) apertures += A("TD.AperFunction");
       it = codes.emplace(key, next++).first;
     }
     if (it->second != current) body += "D" + std::to_string(it->second) + "*\n";
     current = it->second;
+  }
+  // The object attributes of what follows: its net and its component pin ("REF,PIN").
+  void Object(const std::string& n, const std::string& p) {
+    if (n != net) body += n.empty() ? A("TD.N") : A("TO.N," + Field(n));
+    if (p != pin) body += p.empty() ? A("TD.P") : A("TO.P," + p);
+    net = n, pin = p;
   }
   void Flash(CamPoint p) { body += XY(p) + "D03*\n"; }
   void Draw(CamPoint a, CamPoint b) { body += XY(a) + "D02*\n" + XY(b) + "D01*\n"; }
@@ -117,7 +148,7 @@ struct Layer {
     Polyline(r, true);
     body += "G37*\n";
   }
-  std::string Text() const { return head + apertures + body + "M02*\n"; }
+  std::string Text() { return head + apertures + body + (net.empty() && pin.empty() ? "" : A("TD")) + "M02*\n"; }
 };
 
 std::string Circle(double d) { return "C," + Fixed(d, 6); }
@@ -125,30 +156,59 @@ std::string Rect(double s) { return "R," + Fixed(s, 6) + "X" + Fixed(s, 6); }
 std::string Template(const CamFlash& f, double grow) {
   return f.shape == CamShape::Round ? Circle(f.size + 2 * grow) : Rect(f.size + 2 * grow);
 }
+// The templates of the flashes, each made once.
+struct Templates {
+  std::map<std::pair<int, double>, std::string> made;
+  const std::string& Of(const CamFlash& f, double grow) {
+    auto [it, fresh] = made.try_emplace({static_cast<int>(f.shape), f.size + 2 * grow});
+    if (fresh) it->second = Template(f, grow);
+    return it->second;
+  }
+};
 
-std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int side) {
+std::string NetOf(const CamOptions& o, long pad) {
+  return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : "";
+}
+std::string PinOf(const CamGeometry& g, long pad) {
+  if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return "";
+  return Field(g.padRef[static_cast<size_t>(pad)]) + "," + std::to_string(g.padPin[static_cast<size_t>(pad)]);
+}
+
+std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int side, const Scheme* s) {
   Layer l(m, "copper side " + std::to_string(side), FileFunction(side == 0 ? kFileSide0 : kFileSide1, o), "Positive");
-  const CamSide& s = g.side[side];
+  const CamSide& cs = g.side[side];
   // Fills first, outer regions before the ones inside their holes; each hole cleared right after
   // its region, before any pad or track is drawn over it.
-  if (!s.fills.empty()) {
+  if (!cs.fills.empty()) {
     const std::string fn = o.fillJoined ? "Conductor" : "NonConductor";
-    for (const CamRegion& r : s.fills) {
-      l.body += Attr("TA.AperFunction," + fn);
+    for (const CamRegion& r : cs.fills) {
+      l.body += l.A("TA.AperFunction," + fn);
       l.Region(r.outer);
-      l.body += Attr("TD");
+      l.body += l.A("TD.AperFunction");
       if (r.holes.empty()) continue;
       l.body += "%LPC*%\n";
       for (const CamRing& h : r.holes) l.Region(h);
       l.body += "%LPD*%\n";
     }
   }
-  for (const CamTrack& t : s.tracks) {
-    l.Use("Conductor", Circle(t.width));
+  double lastWidth = -1;
+  std::string round;  // the aperture of the last width, made once for each width in turn
+  for (const CamTrack& t : cs.tracks) {
+    if (t.width != lastWidth) round = Circle(t.width), lastWidth = t.width;
+    l.Use("Conductor", round);
+    // A track's net is that of its ends' pads.
+    std::string n;
+    if (s != nullptr && t.track < MaxLines) {
+      n = NetOf(o, s->lines[t.track].p1);
+      if (n.empty()) n = NetOf(o, s->lines[t.track].p2);
+    }
+    l.Object(n, "");
     l.Draw(t.a, t.b);
   }
-  for (const CamFlash& f : s.flashes) {
-    l.Use(f.throughHole ? "ComponentPad" : "Conductor", Template(f, 0));
+  Templates tmpl;
+  for (const CamFlash& f : cs.flashes) {
+    l.Use(f.throughHole ? "ComponentPad" : "Conductor", tmpl.Of(f, 0));
+    l.Object(NetOf(o, f.pad), f.throughHole ? PinOf(g, f.pad) : "");
     l.Flash(f.at);
   }
   return l.Text();
@@ -156,19 +216,24 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
 
 std::string Mask(const CamGeometry& g, const CamOptions& o, const Meta& m, int side) {
   Layer l(m, "solder mask side " + std::to_string(side), FileFunction(side == 0 ? kFileMask0 : kFileMask1, o), "Negative");
+  Templates tmpl;
   for (const CamFlash& f : g.side[side].flashes) {
     if (!f.throughHole) continue;
-    l.Use("ComponentPad", Template(f, o.maskMargin));
+    l.Use("ComponentPad", tmpl.Of(f, o.maskMargin));
     l.Flash(f.at);
   }
   return l.Text();
 }
 
 std::string Silk(const CamGeometry& g, const CamOptions& o, const Meta& m) {
-  Layer l(m, "silkscreen, detail frames", FileFunction(kFileSilk, o), "Positive");
-  for (const CamBox& b : g.frames) {
-    l.Use("", Circle(kFrameLine));
-    l.Polyline({{b.x1, b.y1}, {b.x2, b.y1}, {b.x2, b.y2}, {b.x1, b.y2}}, true);
+  Layer l(m, "silkscreen, detail frames and references", FileFunction(kFileSilk, o), "Positive");
+  const std::string line = Circle(CamSilkLine(o));
+  for (const CamStroke& st : g.silk) {
+    l.Use("", line);
+    if (st.a.x == st.b.x && st.a.y == st.b.y)
+      l.Flash(st.a);
+    else
+      l.Draw(st.a, st.b);
   }
   return l.Text();
 }
@@ -184,11 +249,16 @@ std::string Outline(const CamGeometry& g, const CamOptions& o, const Meta& m) {
 std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   std::string t = "M48\n";
   t += "; Kelmo " + Field(m.name) + ": plated holes\n";
-  t += "; #@! TF.GenerationSoftware,Kelmo,kelmo-export," + CamVersion() + "\n";
-  t += "; #@! TF.CreationDate," + m.date + "\n";
-  t += "; #@! TF.SameCoordinates," + Field(m.name) + "\n";
-  t += "; #@! TF.FileFunction," + FileFunction(kFileDrill, o) + "\n";
-  t += "; #@! TF.FilePolarity,Positive\n";
+  // Drill files carry their attributes as comments in every case.
+  auto attr = [&](const std::string& a) {
+    if (o.x2 != CamX2::None) t += "; #@! " + a + "\n";
+  };
+  attr("TF.GenerationSoftware,Kelmo,kelmo-export," + CamVersion());
+  attr("TF.CreationDate," + m.date);
+  attr("TF.ProjectId," + Field(m.name) + "," + CamJobGuid(m.name) + ",1");
+  attr("TF.SameCoordinates," + Field(m.name));
+  attr("TF.FileFunction," + FileFunction(kFileDrill, o));
+  attr("TF.FilePolarity,Positive");
   t += "FMAT,2\nMETRIC,LZ\n";
   std::vector<double> tools;
   for (const CamHole& h : g.holes) {
@@ -198,69 +268,157 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   }
   std::sort(tools.begin(), tools.end());
   for (size_t i = 0; i < tools.size(); ++i) {
-    t += "; #@! TA.AperFunction,Plated,PTH,ComponentDrill\n";
-    t += "T" + std::to_string(i + 1) + "C" + Fixed(tools[i], 3) + "\n";
+    attr("TA.AperFunction,Plated,PTH,ComponentDrill");
+    t += "T" + std::to_string(i + 1) + "C" + Fixed(tools[i], 4) + "\n";
   }
   t += "%\nG90\nG05\n";
   for (size_t i = 0; i < tools.size(); ++i) {
     t += "T" + std::to_string(i + 1) + "\n";
     for (const CamHole& h : g.holes)
-      if (h.tool == tools[i]) t += "X" + Fixed(h.at.x, 6) + "Y" + Fixed(h.at.y, 6) + "\n";
+      if (h.tool == tools[i]) t += "X" + Micro6(h.at.x) + "Y" + Micro6(h.at.y) + "\n";
   }
   return t + "M30\n";
 }
 
 std::string Job(const CamGeometry& g, const CamOptions& o, const Meta& m, const std::vector<std::string>& names) {
+  const CamProfile* p = FindCamProfile(o.profile);
+  if (p == nullptr) p = &CamProfiles()[0];
   std::string t = "{\n  \"Header\": {\n    \"GenerationSoftware\": {\n";
   t += "      \"Vendor\": \"Kelmo\",\n      \"Application\": \"kelmo-export\",\n";
   t += "      \"Version\": " + JsonString(CamVersion()) + "\n    },\n";
   t += "    \"CreationDate\": " + JsonString(m.date) + "\n  },\n";
-  t += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\n      \"Name\": " + JsonString(m.name) + "\n    },\n";
+  t += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\n      \"Name\": " + JsonString(m.name) + ",\n";
+  t += "      \"GUID\": " + JsonString(CamJobGuid(m.name)) + ",\n      \"Revision\": \"1\"\n    },\n";
   t += "    \"Size\": {\n      \"X\": " + Fixed(g.outline.x2 - g.outline.x1, 6) + ",\n      \"Y\": " +
        Fixed(g.outline.y2 - g.outline.y1, 6) + "\n    },\n";
-  t += "    \"LayerNumber\": 2\n  },\n  \"FilesAttributes\": [\n";
+  t += "    \"LayerNumber\": 2,\n    \"BoardThickness\": " + Fixed(o.thickness, 3) + "\n  },\n";
+  t += "  \"DesignRules\": [\n    {\n      \"Layers\": \"Outer\",\n";
+  t += "      \"PadToPad\": " + Fixed(p->minGap, 4) + ",\n      \"PadToTrack\": " + Fixed(p->minGap, 4) + ",\n";
+  t += "      \"TrackToTrack\": " + Fixed(p->minGap, 4) + ",\n      \"MinLineWidth\": " + Fixed(p->minTrack, 4) + ",\n";
+  t += "      \"TrackToRegion\": " + Fixed(std::max(p->minGap, o.clearance), 4) + ",\n";
+  t += "      \"RegionToRegion\": " + Fixed(std::max(p->minGap, o.clearance), 4) + "\n    }\n  ],\n";
+  t += "  \"FilesAttributes\": [\n";
   for (int k = 0; k < kFileJob; ++k) {
     t += "    {\n      \"Path\": " + JsonString(names[static_cast<size_t>(k)]) + ",\n";
     t += "      \"FileFunction\": " + JsonString(FileFunction(static_cast<CamFile>(k), o)) + ",\n";
     t += std::string("      \"FilePolarity\": \"") + Polarity(static_cast<CamFile>(k)) + "\"\n    }";
     t += k + 1 < kFileJob ? ",\n" : "\n";
   }
+  t += "  ],\n  \"MaterialStackup\": [\n";
+  const double copper = 0.035, mask = 0.01;
+  const struct {
+    const char* type;
+    const char* name;
+    double thick;  // 0: none given
+    const char* extra;
+  } layers[] = {
+      {"Legend", "Top Silkscreen", 0, "\"Color\": \"White\""},
+      {"SolderMask", "Top Solder Mask", mask, "\"Color\": \"Green\""},
+      {"Copper", "Top Copper", copper, nullptr},
+      {"Dielectric", "Core", std::max(0.01, o.thickness - 2 * copper - 2 * mask), "\"Material\": \"FR4\""},
+      {"Copper", "Bottom Copper", copper, nullptr},
+      {"SolderMask", "Bottom Solder Mask", mask, "\"Color\": \"Green\""},
+  };
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    t += std::string("    {\n      \"Type\": \"") + layers[i].type + "\",\n      \"Name\": \"" + layers[i].name + "\"";
+    if (layers[i].thick > 0) t += ",\n      \"Thickness\": " + Fixed(layers[i].thick, 3);
+    if (layers[i].extra != nullptr) t += std::string(",\n      ") + layers[i].extra;
+    t += i + 1 < std::size(layers) ? "\n    },\n" : "\n    }\n";
+  }
   return t + "  ]\n}\n";
 }
 
 }  // namespace
 
-std::vector<std::string> CamFileNames(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  const std::string n = slash == std::string::npos ? name : name.substr(slash + 1);
-  return {n + "-side0.gbr", n + "-side1.gbr", n + "-mask0.gbr",   n + "-mask1.gbr",
-          n + "-silk.gbr",  n + "-outline.gbr", n + ".drl",       n + ".gbrjob"};
+std::string CamJobGuid(const std::string& name) {
+  // Two 64-bit FNV-1a hashes of the name, as a version-5-shaped GUID: the same name, the same GUID.
+  auto fnv = [&](uint64_t h) {
+    for (unsigned char ch : name) h = (h ^ ch) * 0x100000001b3ULL;
+    return h;
+  };
+  const uint64_t a = fnv(0xcbf29ce484222325ULL), b = fnv(0x84222325cbf29ce4ULL);
+  char out[40];
+  std::snprintf(out, sizeof out, "%08x-%04x-5%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
+                static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
+                static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+  return out;
 }
 
-std::vector<std::string> CamFileContents(const CamGeometry& g, const CamOptions& o, const std::string& name) {
-  const std::vector<std::string> names = CamFileNames(name);
+std::vector<std::string> CamFileNames(const std::string& name, const CamOptions& o) {
   const size_t slash = name.rfind('/');
-  const Meta m{slash == std::string::npos ? name : name.substr(slash + 1), CreationDate()};
-  std::vector<std::string> out(kFiles);
-  out[kFileSide0] = Copper(g, o, m, 0);
-  out[kFileSide1] = Copper(g, o, m, 1);
+  const std::string n = slash == std::string::npos ? name : name.substr(slash + 1);
+  const bool topIs0 = o.top == 0;
+  std::vector<std::string> r;
+  switch (o.names) {
+    case CamNames::Protel:
+      r = {n + (topIs0 ? ".GTL" : ".GBL"), n + (topIs0 ? ".GBL" : ".GTL"), n + (topIs0 ? ".GTS" : ".GBS"),
+           n + (topIs0 ? ".GBS" : ".GTS"), n + ".GTO", n + ".GKO", n + ".XLN", n + ".gbrjob", n + ".ipc"};
+      break;
+    case CamNames::Kicad:
+      r = {n + (topIs0 ? "-F_Cu.gbr" : "-B_Cu.gbr"), n + (topIs0 ? "-B_Cu.gbr" : "-F_Cu.gbr"),
+           n + (topIs0 ? "-F_Mask.gbr" : "-B_Mask.gbr"), n + (topIs0 ? "-B_Mask.gbr" : "-F_Mask.gbr"),
+           n + "-F_Silkscreen.gbr", n + "-Edge_Cuts.gbr", n + "-PTH.drl", n + "-job.gbrjob", n + ".ipc"};
+      break;
+    case CamNames::Kelmo:
+      r = {n + "-side0.gbr", n + "-side1.gbr", n + "-mask0.gbr", n + "-mask1.gbr", n + "-silk.gbr",
+           n + "-outline.gbr", n + ".drl", n + ".gbrjob", n + ".ipc"};
+      break;
+  }
+  if (o.zip) r.push_back(n + "-gerber.zip");
+  return r;
+}
+
+std::vector<std::string> CamFileContents(const CamGeometry& g, const CamOptions& o, const std::string& name,
+                                         const Scheme* s) {
+  if (!g.fault.empty()) return {};
+  const std::vector<std::string> names = CamFileNames(name, o);
+  const size_t slash = name.rfind('/');
+  Meta m{slash == std::string::npos ? name : name.substr(slash + 1), CreationDate(), &g, &o};
+  std::vector<std::string> out(kFileIpc + 1);
+  out[kFileSide0] = Copper(g, o, m, 0, s);
+  out[kFileSide1] = Copper(g, o, m, 1, s);
   out[kFileMask0] = Mask(g, o, m, 0);
   out[kFileMask1] = Mask(g, o, m, 1);
   out[kFileSilk] = Silk(g, o, m);
   out[kFileOutline] = Outline(g, o, m);
   out[kFileDrill] = Drill(g, o, m);
   out[kFileJob] = Job(g, o, m, names);
+  out[kFileIpc] = CamIpcNetlist(g, o, m.name, m.date);
+  if (o.zip) {
+    std::vector<std::string> inZip(names.begin(), names.begin() + kFileIpc + 1);
+    std::string zip;
+    if (!CamZip(inZip, out, OutputDate(), zip).empty()) return {};
+    out.push_back(std::move(zip));
+  }
   return out;
 }
 
+namespace {
+constexpr long long kLastDate = 253402300799LL;  // 9999-12-31T23:59:59Z
+// SOURCE_DATE_EPOCH's value: 1 and *v when it is a whole number in range, 0 when unset, -1 bad.
+int DateFromEnvironment(long long* v) {
+  const char* e = std::getenv("SOURCE_DATE_EPOCH");
+  if (e == nullptr || *e == '\0') return 0;
+  for (const char* c = e; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return -1;
+  errno = 0;
+  char* end = nullptr;
+  *v = std::strtoll(e, &end, 10);
+  return errno == 0 && *end == '\0' && *v <= kLastDate ? 1 : -1;
+}
+}  // namespace
+
 std::time_t OutputDate() {
-  std::time_t t = std::time(nullptr);
-  if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e != nullptr && *e != '\0') {
-    char* end = nullptr;
-    const long long v = std::strtoll(e, &end, 10);
-    if (end != nullptr && *end == '\0' && v >= 0) t = static_cast<std::time_t>(v);
-  }
-  return t;
+  long long v = 0;
+  return DateFromEnvironment(&v) == 1 ? static_cast<std::time_t>(v) : std::time(nullptr);
+}
+
+std::string OutputDateFault() {
+  long long v = 0;
+  if (DateFromEnvironment(&v) >= 0) return "";
+  return "SOURCE_DATE_EPOCH: needs a whole number of seconds from 0 to " + std::to_string(kLastDate) + ", not '" +
+         std::getenv("SOURCE_DATE_EPOCH") + "'";
 }
 
 std::string JsonString(const std::string& s) {

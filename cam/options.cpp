@@ -48,6 +48,8 @@ const Shared kShared[] = {
     {"top", true, "the copper side that is the top, component side (1)"},
     {"view-from-bottom", false, "the scheme is drawn as seen from the bottom: mirror x"},
     {"fill-joined", false, "fills join the copper that bounds them"},
+    {"edge-clearance", true, "fills stop this far inside the board edge (the profile's: 0.5)"},
+    {"profile", true, "the board house's limits: home, jlcpcb, oshpark, aisler (home)"},
     {"help", false, "show this help and exit"},
     {"version", false, "show the program's name and version and exit"},
 };
@@ -73,8 +75,15 @@ std::string CheckCamOptions(const CamOptions& o) {
                 {"drill-large", o.drillLarge}, {"clearance", o.clearance},
                 {"margin", o.margin},          {"mask-margin", o.maskMargin}};
   for (const auto& v : values)
-    if (!(v.v > 0) || !std::isfinite(v.v) || v.v > 1000)
-      return std::string("--") + v.name + ": needs a number above 0, at most 1000";
+    if (!(v.v >= kCamMinSize) || !std::isfinite(v.v) || v.v > 1000)
+      return std::string("--") + v.name + ": needs a number from " + Mm(kCamMinSize) + " to 1000";
+  if (!(o.edgeClearance >= 0) || o.edgeClearance > 1000)
+    return "--edge-clearance: needs a number from 0 to 1000";
+  if (!(o.silkClearance >= 0) || o.silkClearance > 1000)
+    return "--silk-clearance: needs a number from 0 to 1000";
+  if (!(o.thickness >= 0.1) || o.thickness > 10) return "--thickness: needs a number from 0.1 to 10";
+  if (FindCamProfile(o.profile) == nullptr)
+    return "--profile: needs one of home, jlcpcb, oshpark, aisler, not '" + o.profile + "'";
   if (o.drill >= SmallestDrilledPad(false))
     return "--drill: the drill must be smaller than its pads (" + Mm(SmallestDrilledPad(false)) + " mm)";
   if (o.drillLarge >= SmallestDrilledPad(true))
@@ -104,7 +113,7 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
 
   optind = 0;  // a fresh scan each call (glibc)
   opterr = 0;
-  bool help = false, version = false;
+  bool help = false, version = false, edgeGiven = false;
   for (;;) {
     int index = -1;
     const int c = getopt_long(argc, argv, ":hV", longs.data(), &index);
@@ -140,6 +149,10 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
       a.opt.fillJoined = true;
       continue;
     }
+    if (name == "profile") {
+      a.opt.profile = val;
+      continue;
+    }
     if (name == "top") {
       if (val != "0" && val != "1") return bad("--top: needs 0 or 1, not '" + val + "'");
       a.opt.top = val[0] - '0';
@@ -155,13 +168,14 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
     if (name == "clearance") a.opt.clearance = v;
     if (name == "margin") a.opt.margin = v;
     if (name == "mask-margin") a.opt.maskMargin = v;
+    if (name == "edge-clearance") a.opt.edgeClearance = v, edgeGiven = true;
   }
   if (help) {
     a.exitCode = 0;
     a.out = "Usage: " + usage + "\nLengths in millimetres, defaults in brackets.\n\n";
     auto line = [&](const std::string& name, bool value, const std::string& text) {
       std::string l = (name == "help" ? "  -h, --" : name == "version" ? "  -V, --" : "      --") + name +
-                      (name == "top" ? " 0|1" : value ? " N" : "");
+                      (name == "top" ? " 0|1" : name == "profile" ? " NAME" : value ? " N" : "");
       if (l.size() < 26) l.resize(26, ' ');
       a.out += l + " " + text + "\n";
     };
@@ -174,7 +188,10 @@ CamArgs ParseCamArgs(const std::string& command, const std::string& operands, in
     a.out = "kelmo-export " + CamVersion() + "\n";
     return a;
   }
+  if (const CamProfile* p = FindCamProfile(a.opt.profile); p != nullptr && !edgeGiven)
+    a.opt.edgeClearance = p->edgeClearance;
   if (const std::string why = CheckCamOptions(a.opt); !why.empty()) return bad(why);
+  if (const std::string why = OutputDateFault(); !why.empty()) return bad(why);
   for (int i = optind; i < argc; ++i) a.operands.emplace_back(argv[i]);
   size_t want = 0;
   for (size_t i = 0; i < operands.size(); ++i)

@@ -113,14 +113,17 @@ std::string WriteCamFiles(const Scheme& s, const CamOptions& o, const std::strin
     *report = CamReport{};
     report->warnings = g.warnings;
   }
+  if (!g.fault.empty()) return g.fault;
+  std::vector<std::string> contents = CamFileContents(g, o, name, &s);
+  if (contents.empty()) return TrUtf8("не записано: архив zip не составлен");
   std::vector<std::string> made;
   if (std::string why = MakeDirs(outdir, &made); !why.empty()) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) (void)::rmdir(it->c_str());
     return why;
   }
-  std::vector<std::string> paths = CamFileNames(name);
+  std::vector<std::string> paths = CamFileNames(name, o);
   for (std::string& p : paths) p = (outdir.empty() ? std::string(".") : outdir) + "/" + p;
-  const std::string why = ReplaceFileSet(paths, CamFileContents(g, o, name));
+  const std::string why = ReplaceFileSet(paths, contents);
   if (!why.empty()) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) (void)::rmdir(it->c_str());
     return why;

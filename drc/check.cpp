@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "drc/drc.h"
@@ -95,6 +96,30 @@ Nets TrackNets(const Scheme& s) {
   return n;
 }
 
+std::vector<std::string> PadNetNames(const Scheme& s) {
+  const Nets n = TrackNets(s);
+  const int np = PadCount(s);
+  std::vector<std::string> names(static_cast<size_t>(np));
+  std::map<int, int> number;  // net -> its name's number
+  for (int p = 0; p < np; ++p) {
+    if (!IsCopper(s.pin[p].p)) continue;
+    const auto [at, fresh] = number.try_emplace(n.ofPad[p], static_cast<int>(number.size()) + 1);
+    names[static_cast<size_t>(p)] = "N" + std::to_string(at->second);
+  }
+  return names;
+}
+
+Limits LimitsOf(const CamProfile& p, const CamOptions& o) {
+  Limits l;
+  const bool home = std::string(p.name) == "home";
+  l.minGap = home ? o.clearance : p.minGap;
+  l.minRing = p.minRing;
+  l.edgeClearance = o.edgeClearance;
+  l.minDrill = p.minDrill, l.maxDrill = p.maxDrill, l.minTrack = p.minTrack;
+  l.profile = p.name;
+  return l;
+}
+
 bool IsError(Kind k) { return k < Kind::NeutralLink; }
 
 const char* KindName(Kind k) {
@@ -104,6 +129,8 @@ const char* KindName(Kind k) {
     case Kind::SideConflict: return "side-conflict";
     case Kind::AnnularRing: return "annular-ring";
     case Kind::DrillOverlap: return "drill-overlap";
+    case Kind::DrillSize: return "drill-size";
+    case Kind::TrackWidth: return "track-width";
     case Kind::OutlineGap: return "outline";
     case Kind::FillNoRegion: return "fill-empty";
     case Kind::FillJoin: return "fill-joins-nets";
@@ -249,6 +276,21 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     h.ax = h.bx = d.x, h.ay = h.by = d.y, h.r = d.d / 2;
     holes.push_back(h);
   }
+  // Each tool the house does not have, once, at its first hole.
+  std::set<double> toolSeen;
+  for (const Layout::Drill& d : L.drills) {
+    if (!toolSeen.insert(d.d).second) continue;
+    if (d.d < lim.minDrill - kResolution || d.d > lim.maxDrill + kResolution)
+      add(Kind::DrillSize, -1, d.x, d.y, {d.pad}, {},
+          TrUtf8("сверло ") + Mm(d.d) + TrUtf8(" мм вне ") + Mm(lim.minDrill) + "–" + Mm(lim.maxDrill) + " (" + lim.profile + ")");
+  }
+  // The tracks' width, once, at the first track narrower than the house makes.
+  for (const Layout::Item& it : L.copper)
+    if (it.track >= 0 && 2 * it.shape.r < lim.minTrack - kResolution) {
+      add(Kind::TrackWidth, it.side, it.shape.ax, it.shape.ay, {}, {it.track},
+          TrUtf8("дорожка ") + Mm(2 * it.shape.r) + TrUtf8(" мм < ") + Mm(lim.minTrack) + " (" + lim.profile + ")");
+      break;
+    }
   Grid(holes, 0).Pairs([&](int i, int j) {
     double x = 0, y = 0;
     if (Gap(holes[i], holes[j], &x, &y) <= 1e-9)
@@ -268,7 +310,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
                      L.outline[3] - b[3]};
       for (double& v : d) v = std::round(v * 1e6) / 1e6;
       const int k = static_cast<int>(std::min_element(d, d + 4) - d);
-      if (d[k] >= lim.minGap - kResolution) continue;
+      if (d[k] >= lim.edgeClearance - kResolution) continue;
       double x = (it.shape.ax + it.shape.bx) / 2, y = (it.shape.ay + it.shape.by) / 2;
       if (k == 0) x = L.outline[0];
       if (k == 1) y = L.outline[1];
@@ -277,7 +319,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       Vec<int> pads, tracks;
       (it.track >= 0 ? tracks : pads).push_back(it.track >= 0 ? it.track : it.pad);
       add(Kind::OutlineGap, it.side, x, y, pads, tracks,
-          TrUtf8("медь в ") + Mm(std::max(d[k], 0.0)) + TrUtf8(" мм от края < ") + Mm(lim.minGap));
+          TrUtf8("медь в ") + Mm(std::max(d[k], 0.0)) + TrUtf8(" мм от края < ") + Mm(lim.edgeClearance));
     }
   }
 

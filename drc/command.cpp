@@ -20,8 +20,7 @@ int CheckCommand(int argc, char** argv) {
   std::fputs(a.out.c_str(), stdout);
   std::fputs(a.err.c_str(), stderr);
   if (a.exitCode >= 0) return a.exitCode;
-  Limits lim;
-  lim.minGap = a.opt.clearance;
+  Limits lim = LimitsOf(*FindCamProfile(a.opt.profile), a.opt);
   bool json = false;
   for (const auto& [name, value] : a.extra) {
     if (name == "json") {
@@ -46,7 +45,12 @@ int CheckCommand(int argc, char** argv) {
     return 2;
   }
   const Result r = CheckScheme(*s, a.opt, lim);
-  const std::string out = json ? JsonReport(*s, r, a.operands[0], lim) : TextReport(*s, r);
+  if (!r.fault.empty()) {
+    std::fprintf(stderr, "kelmo-export check: %s\n", r.fault.c_str());
+    return 2;
+  }
+  const std::string out = json ? JsonReport(*s, r, a.operands[0], lim)
+                               : TrUtf8("профиль: ") + lim.profile + "\n" + TextReport(*s, r);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return r.errors > 0 ? 1 : 0;
 }

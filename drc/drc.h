@@ -44,6 +44,10 @@ struct Nets {
   int count = 0;
 };
 Nets TrackNets(const Scheme& s);
+// The name of each pad's net, by pad index: N1, N2, ... numbered in the order of each net's first
+// copper pad; "" for a pad that is no copper (fill points, unknown kinds). The manufacturing
+// files' net names (CamOptions::padNets) until a netlist names the nets.
+std::vector<std::string> PadNetNames(const Scheme& s);
 // The lengths of the scheme's lists, up to their end records.
 int PadCount(const Scheme& s);
 int TrackCount(const Scheme& s);
@@ -100,9 +104,16 @@ struct Layout {
 };
 
 struct Limits {
-  double minGap = 0.4;    // copper of two nets, and copper to the outline
-  double minRing = 0.25;  // copper around a drill
+  double minGap = 0.4;         // copper of two nets
+  double minRing = 0.25;       // copper around a drill
+  double edgeClearance = 0.5;  // pads and tracks to the outline
+  double minDrill = 0, maxDrill = 1e9;  // the drills the house has, mm
+  double minTrack = 0;                  // the narrowest track the house makes, mm
+  std::string profile = "home";  // the board house whose limits these are, for the reports
 };
+// The limits of a board house's profile (cam/'s FindCamProfile): "home" keeps the clearance of
+// the fills as the smallest gap; the others take the house's own.
+Limits LimitsOf(const CamProfile& p, const CamOptions& o);
 
 enum class Kind : uint8_t {
   Short,
@@ -110,6 +121,8 @@ enum class Kind : uint8_t {
   SideConflict,
   AnnularRing,
   DrillOverlap,
+  DrillSize,   // a drill outside the board house's range
+  TrackWidth,  // tracks narrower than the board house makes
   OutlineGap,
   FillNoRegion,
   FillJoin,
@@ -129,6 +142,9 @@ struct Violation {
 };
 
 struct Result {
+  // Why the board could not be checked (its coordinates past what the files hold); "" when it
+  // was. With a fault nothing else is set.
+  std::string fault;
   Vec<Violation> items;  // in a fixed order: by kind, then as found
   int errors = 0, warnings = 0;
   Nets nets;
@@ -158,7 +174,10 @@ std::string JsonReport(const Scheme& s, const Result& r, const std::string& sche
 
 // `kelmo-export check [OPTIONS] SCHEME`; argv[0] is "check". The export's options and --min-gap
 // (the clearance unless given), --min-ring and --json. Returns the exit code: 0 without errors,
-// 1 with errors, 2 for a bad command line or a scheme that cannot be read.
+// 1 with errors, 2 for a bad command line, a scheme that cannot be read or checked (coordinates
+// past what the files hold), or an internal failure (kelmo-export's main gives 2 for those too).
+// --profile NAME takes a board house's limits; --min-gap, --min-ring and --edge-clearance
+// override them.
 int CheckCommand(int argc, char** argv);
 
 }  // namespace drc

@@ -104,7 +104,13 @@ Layout LayoutOf(const Scheme& s, const CamGeometry& g) {
 }
 
 Result CheckScheme(const Scheme& s, const CamOptions& o, const Limits& limits) {
-  return Check(s, LayoutOf(s, BuildCamGeometry(s, o, true)), limits);
+  const CamGeometry g = BuildCamGeometry(s, o, true);
+  if (!g.fault.empty()) {
+    Result r;
+    r.fault = g.fault;
+    return r;
+  }
+  return Check(s, LayoutOf(s, g), limits);
 }
 
 }  // namespace drc

@@ -1,6 +1,10 @@
 // The check's reports: one line a violation with a summary, or one JSON document.
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "drc/drc.h"
 #include "platform/runtime.h"
@@ -37,6 +41,8 @@ const char* KindText(Kind k) {
     case Kind::SideConflict: return N_("конфликт сторон");
     case Kind::AnnularRing: return N_("поясок");
     case Kind::DrillOverlap: return N_("отверстия");
+    case Kind::DrillSize: return N_("сверло");
+    case Kind::TrackWidth: return N_("ширина дорожек");
     case Kind::OutlineGap: return N_("край платы");
     case Kind::FillNoRegion: return N_("пустая заливка");
     case Kind::FillJoin: return N_("заливка соединяет цепи");
@@ -86,7 +92,8 @@ std::string JsonReport(const Scheme& s, const Result& r, const std::string& sche
   const Vec<int> detail = DetailOfPads(s);
   std::string o =
       "{\n  \"scheme\": " + JsonString(scheme) + ",\n  \"minGap\": " + Mm(limits.minGap) +
-      ",\n  \"minRing\": " + Mm(limits.minRing) + ",\n  \"errors\": " + std::to_string(r.errors) +
+      ",\n  \"minRing\": " + Mm(limits.minRing) + ",\n  \"edgeClearance\": " + Mm(limits.edgeClearance) +
+      ",\n  \"profile\": " + JsonString(limits.profile) + ",\n  \"errors\": " + std::to_string(r.errors) +
       ",\n  \"warnings\": " + std::to_string(r.warnings) + ",\n  \"violations\": [";
   for (size_t i = 0; i < r.items.size(); ++i) {
     const Violation& v = r.items[static_cast<long>(i)];
@@ -109,7 +116,23 @@ std::string JsonReport(const Scheme& s, const Result& r, const std::string& sche
       o += (k > 0 ? ", " : "") + std::to_string(v.tracks[static_cast<long>(k)]);
     o += "], \"note\": " + JsonString(v.note) + "}";
   }
-  o += r.items.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  o += r.items.empty() ? "],\n  \"nets\": [" : "\n  ],\n  \"nets\": [";
+  // The nets by name, as the manufacturing files name them, each with its pads.
+  const std::vector<std::string> names = PadNetNames(s);
+  std::vector<std::pair<std::string, std::vector<int>>> nets;
+  std::map<std::string, size_t> at;
+  for (size_t p = 0; p < names.size(); ++p) {
+    if (names[p].empty()) continue;
+    const auto [it, fresh] = at.try_emplace(names[p], nets.size());
+    if (fresh) nets.push_back({names[p], {}});
+    nets[it->second].second.push_back(static_cast<int>(p));
+  }
+  for (size_t i = 0; i < nets.size(); ++i) {
+    o += (i > 0 ? ",\n    {" : "\n    {") + std::string("\"name\": ") + JsonString(nets[i].first) + ", \"pads\": [";
+    for (size_t k = 0; k < nets[i].second.size(); ++k) o += (k > 0 ? ", " : "") + std::to_string(nets[i].second[k]);
+    o += "]}";
+  }
+  o += nets.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return o;
 }
 

@@ -67,6 +67,10 @@ void DesignCheckKey(uint8_t key) {
   if (key == 'n' && bd.NearPin == NoPin) return;
   const drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
   Clear();
+  if (!r.fault.empty()) {
+    ShowMessage(Esc('2') + Tr("Проверка невозможна: ") + Cp866(r.fault));
+    return;
+  }
   if (key == 'c') {
     for (const drc::Violation& v : r.items)
       sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));

@@ -21,10 +21,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     code = rtHeapOverflow;
   }
-  if (code == 0) {  // Esc, Exit or the window closed: unsaved work is kept, and the settings
-    EndRecovery();
-    RememberSettings(false);
-  }
+  EndRecovery(code);  // unsaved work is kept, after a run-time error too while the model is whole
+  if (code == 0) RememberSettings(false);  // Esc, Exit or the window closed
   const int rc = RunExitProcs(code);
   ReportRecovery();
   return rc;

@@ -66,7 +66,9 @@ void IdleRecovery(bool input) {
   WriteRecovery();
 }
 
-void EndRecovery() { sh.Recovered = WriteRecovery(); }
+void EndRecovery(int code) {
+  if (code == 0 || ModelInvariantsHold(nullptr)) sh.Recovered = WriteRecovery();
+}
 
 void ReportRecovery() {
   if (sh.Recovered) {

@@ -9,6 +9,7 @@
 #include "art/art.h"
 #include "board/board.h"
 #include "cam/cam.h"
+#include "drc/drc.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -72,7 +73,10 @@ bool Save() {
 
 void ExportGerber() {
   const std::string dir = bd.Name.str() + "-gerber";
-  std::string why = WriteCamFiles(bd, CamOptions{}, dir, bd.Name.str());
+  CamOptions o;
+  o.zip = true;
+  o.padNets = drc::PadNetNames(bd);
+  std::string why = WriteCamFiles(bd, o, dir, bd.Name.str());
   if (why.empty()) {
     // Beside them the artwork for making the board at home, with the defaults.
     const std::string name = bd.Name.str().substr(bd.Name.str().rfind('/') + 1);

@@ -186,8 +186,10 @@ void AnnounceRecovery();
 // The idle poll's part: the recovery scheme written after 30 s without input while there are
 // unsaved changes (once for each state of the scheme).
 void IdleRecovery(bool input);
-// The end of the editor (Esc, Exit, the window closed): the recovery scheme when needed.
-void EndRecovery();
+// The end of the editor with the program's end code: the recovery scheme when needed, after Esc,
+// Exit or the window closed (code 0) and after a run-time error while the model holds its
+// invariants (a broken model is not written).
+void EndRecovery(int code);
 // After the shutdown line: the console names the recovery scheme written at the end.
 void ReportRecovery();
 

@@ -20,7 +20,9 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"gerber", GerberCommand, "Gerber X2 layers, Excellon drill file and .gbrjob job file"},
+    // The files' net names are the design check's nets.
+    {"gerber", [](int argc, char** argv) { return GerberCommand(argc, argv, drc::PadNetNames); },
+     "Gerber X2 layers, Excellon drill file, .gbrjob job file and IPC-D-356 netlist"},
     {"artwork", ArtworkCommand, "both copper sides at true size: PDF, SVG or PNG"},
     {"check", drc::CheckCommand, "board check: shorts, clearances, side conflicts"},
     {"parts", parts::PartsCommand, "the part library: name, pins, where from (PATTERN)"},
@@ -54,14 +56,16 @@ int main(int argc, char** argv) {
   }
   for (const Subcommand& s : kSubcommands) {
     if (argc < 2 || std::strcmp(argv[1], s.name) != 0) continue;
+    // The check's 1 is its verdict "the board has errors": its own failures end with 2.
+    const bool check = std::strcmp(s.name, "check") == 0;
     try {
       return s.run(argc - 1, argv + 1);
     } catch (const RunError& e) {
       std::fprintf(stderr, "kelmo-export %s: run-time error %d\n", s.name, e.code);
-      return e.code != 0 ? e.code : 1;
+      return check ? 2 : e.code != 0 ? e.code : 1;
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "kelmo-export %s: out of memory\n", s.name);
-      return 1;
+      return check ? 2 : 1;
     }
   }
   std::fprintf(stderr, "kelmo-export: %s; usage: kelmo-export COMMAND [OPTION]... SCHEME ...\n",

@@ -80,6 +80,25 @@ TEST(ArtCli, ADamagedOrMissingSchemeGivesTheLoadersMessageAndExit1) {
   EXPECT_FALSE(fs::exists(dir.dir / "a.pdf"));
 }
 
+// Sizes past what the files or the memory hold are refused at once, with a message and exit 1.
+TEST(ArtCli, ABoardTooLargeForItsFilesIsRefused) {
+  Scratch dir;
+  struct Case {
+    float far;          // the second pad at (far, far)
+    const char* file;
+    const char* message;
+  };
+  for (const Case c : {Case{1e9f, "a.svg", "больше 9999 мм"}, Case{3e6f, "a.pdf", "больше 9999 мм"},
+                       Case{1000, "a.png", "M pixels"}}) {
+    auto s = camt::MakeScheme({{0, 0, kPadRound}, {c.far, c.far, kPadRound}}, {});
+    ASSERT_TRUE(!SaveScheme(dir / "big", *s));
+    const Result r = Artwork(dir, std::string("--page fit big ") + c.file);
+    EXPECT_EQ(r.code, 1) << c.file << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"big.det", "big.lin", "big.pin"})) << c.file;
+  }
+}
+
 TEST(ArtCli, EachFormatWritesItsFilesSideNumberedForBothSides) {
   Scratch dir;
   CopyDemo(dir);

@@ -22,8 +22,8 @@ std::vector<std::string> Listing(const std::string& dir) {
   return v;
 }
 
-const std::vector<std::string> kDemoFiles = {"demo-mask0.gbr", "demo-mask1.gbr", "demo-outline.gbr", "demo-side0.gbr",
-                                             "demo-side1.gbr", "demo-silk.gbr",  "demo.drl",         "demo.gbrjob"};
+const std::vector<std::string> kDemoFiles = {"demo.GBL", "demo.GBS", "demo.GKO", "demo.GTL",   "demo.GTO",
+                                             "demo.GTS", "demo.XLN", "demo.gbrjob", "demo.ipc"};
 
 TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
   camt::Scratch d;
@@ -37,9 +37,9 @@ TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
   EXPECT_NE(r.out.find("Отверстий 31"), std::string::npos) << r.out;
   // The side conflict of the example is told, as a warning only.
   EXPECT_NE(r.err.find("предупреждение: дорожка 31 (площадки 8 и 44): конфликт сторон"), std::string::npos) << r.err;
-  const std::string side0 = camt::Slurp(d / "a/b/demo-side0.gbr");
-  EXPECT_NE(side0.find("G04 #@! TF.CreationDate,2023-11-14T22:13:20+00:00*"), std::string::npos);
-  EXPECT_NE(side0.find("G04 #@! TF.GenerationSoftware,Kelmo,kelmo-export,"), std::string::npos);
+  const std::string side0 = camt::Slurp(d / "a/b/demo.GBL");
+  EXPECT_NE(side0.find("%TF.CreationDate,2023-11-14T22:13:20+00:00*%"), std::string::npos);
+  EXPECT_NE(side0.find("%TF.GenerationSoftware,Kelmo,kelmo-export,"), std::string::npos);
   EXPECT_NE(side0.find("%FSLAX46Y46*%\n%MOMM*%"), std::string::npos);
   EXPECT_NE(camt::Slurp(d / "a/b/demo.gbrjob").find("\"CreationDate\": \"2023-11-14T22:13:20+00:00\""), std::string::npos);
   // The job file read by jq: every file with its function, the board's size.
@@ -47,10 +47,10 @@ TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
                          Q(d / "a/b/demo.gbrjob"));
   EXPECT_EQ(j.code, 0) << j.err;
   EXPECT_EQ(j.out,
-            "demo-side0.gbr Copper,L2,Bot Positive\ndemo-side1.gbr Copper,L1,Top Positive\n"
-            "demo-mask0.gbr Soldermask,Bot Negative\ndemo-mask1.gbr Soldermask,Top Negative\n"
-            "demo-silk.gbr Legend,Top Positive\ndemo-outline.gbr Profile,NP Positive\n"
-            "demo.drl Plated,1,2,PTH Positive\n");
+            "demo.GBL Copper,L2,Bot Positive\ndemo.GTL Copper,L1,Top Positive\n"
+            "demo.GBS Soldermask,Bot Negative\ndemo.GTS Soldermask,Top Negative\n"
+            "demo.GTO Legend,Top Positive\ndemo.GKO Profile,NP Positive\n"
+            "demo.XLN Plated,1,2,PTH Positive\n");
   EXPECT_EQ(Sh("jq -r '.GeneralSpecs.Size.X, .GeneralSpecs.LayerNumber' " + Q(d / "a/b/demo.gbrjob")).out, "60.95\n2\n");
 
   // Again, the scheme named by its pad file as the editor takes it: the same set, byte for byte.
@@ -60,8 +60,8 @@ TEST(CamCommand, TheExampleExportsWithItsReportAndTheSameBytesEachTime) {
   for (const std::string& f : kDemoFiles) EXPECT_EQ(camt::Slurp(d / ("a/b/" + f)), camt::Slurp(d / ("c/" + f))) << f;
   // Options reach the files: another clearance changes the fill, not the drill file.
   ASSERT_EQ(Sh(cmd + "--clearance 0.3 " + Q(d / "e")).code, 0);
-  EXPECT_NE(camt::Slurp(d / "a/b/demo-side0.gbr"), camt::Slurp(d / "e/demo-side0.gbr"));
-  EXPECT_EQ(camt::Slurp(d / "a/b/demo.drl"), camt::Slurp(d / "e/demo.drl"));
+  EXPECT_NE(camt::Slurp(d / "a/b/demo.GBL"), camt::Slurp(d / "e/demo.GBL"));
+  EXPECT_EQ(camt::Slurp(d / "a/b/demo.XLN"), camt::Slurp(d / "e/demo.XLN"));
 }
 
 TEST(CamCommand, FaultsEndWithTheirMessageAndLeaveNothing) {
@@ -126,10 +126,10 @@ TEST(CamCommand, ASetIsWrittenWholeOrNotAtAll) {
     const char* cause;
   };
   const Case cases[] = {
-      {FileOp::Create, 1, rtAccessDenied, "demo-side0.gbr", "доступ запрещён"},
-      {FileOp::Write, 5, rtDiskWrite, "demo-silk.gbr", "нет места на диске"},
+      {FileOp::Create, 1, rtAccessDenied, "demo.GBL", "доступ запрещён"},
+      {FileOp::Write, 5, rtDiskWrite, "demo.GTO", "нет места на диске"},
       {FileOp::Close, 8, rtDiskWrite, "demo.gbrjob", "ошибка записи"},
-      {FileOp::Rename, 4, rtAccessDenied, "demo-mask1.gbr", "доступ запрещён"},
+      {FileOp::Rename, 4, rtAccessDenied, "demo.GTS", "доступ запрещён"},
   };
   for (const Case& c : cases) {
     FileFaultAt(c.op, c.k, c.code);
@@ -148,7 +148,7 @@ TEST(CamCommand, ASetIsWrittenWholeOrNotAtAll) {
   EXPECT_FALSE(fs::exists(d / "new"));
   // And without a fault the set is replaced.
   ASSERT_EQ(WriteCamFiles(*s, CamOptions{}, d / "out", "demo"), "");
-  EXPECT_NE(camt::Slurp(d / "out/demo-side0.gbr"), before[3]);
+  EXPECT_NE(camt::Slurp(d / "out/demo.GBL"), before[0]);
   EXPECT_EQ(Listing(d / "out"), kDemoFiles);
 }
 

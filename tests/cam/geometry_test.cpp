@@ -208,8 +208,8 @@ TEST(CamFill, TheAreaAroundTheFillPointKeptClearOfTheCopper) {
   double minX = 1e9, maxX = -1e9;
   for (const CamPoint& p : r.outer) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
   EXPECT_NEAR(maxX - minX, 20 - 2 * in, 0.003);
-  // The fill on side 1 has no copper about it but the through-hole pad: the whole board, less
-  // the pad and its clearance.
+  // The fill on side 1 has no copper about it but the through-hole pad: the whole board within
+  // the edge clearance, less the pad and its clearance.
   ASSERT_EQ(g.side[1].fills.size(), 1u);
   EXPECT_EQ(g.side[1].fills[0].holes.size(), 1u);
   double area = 0;
@@ -219,7 +219,9 @@ TEST(CamFill, TheAreaAroundTheFillPointKeptClearOfTheCopper) {
     const CamPoint& q = b[(i + 1) % b.size()];
     area += p.x * q.y - q.x * p.y;
   }
-  EXPECT_NEAR(area / 2, g.outline.x2 * g.outline.y2, 1e-6);  // counter-clockwise, positive
+  const double ec = o.edgeClearance;
+  EXPECT_NEAR(area / 2, (g.outline.x2 - 2 * ec) * (g.outline.y2 - 2 * ec), 1e-6);  // counter-clockwise, positive
+  for (const CamPoint& p : b) EXPECT_TRUE(p.x >= ec - 1e-6 && p.y >= ec - 1e-6 && p.x <= g.outline.x2 - ec + 1e-6);
   // The fill point on a track and the one beyond the loop but inside the board: the first gives
   // no region and a warning; the second fills the ring outside the loop.
   int onCopper = 0;

@@ -49,15 +49,31 @@ std::unique_ptr<Exported> Export(const CamOptions& o) {
   return e;
 }
 
-// Every file but the job file: gerbv renders it to PNG, tracespace parses it, neither complains.
+// What gerbv says about a file, less its notes that it does not know the X2 attributes (it
+// predates them): "Unknown RS-274X extension found %TF% at line ...".
+std::string GerbvComplaints(const std::string& said) {
+  std::istringstream in(said);
+  std::string rest;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || (line.find("Unknown RS-274X extension found %T") != std::string::npos &&
+                         line.size() > line.find("%T") + 3 && std::string("FAOD").find(line[line.find("%T") + 2]) != std::string::npos &&
+                         line[line.find("%T") + 3] == '%'))
+      continue;
+    rest += line + "\n";
+  }
+  return rest;
+}
+
+// Every Gerber and drill file: gerbv renders it to PNG, tracespace parses it, neither complains
+// (beyond not knowing the attributes).
 void ReadersAccept(const std::vector<std::string>& paths) {
-  ASSERT_EQ(paths.size(), 8u);
+  ASSERT_GE(paths.size(), 9u);
   std::string all;
   for (const std::string& p : paths) {
-    if (p.ends_with(".gbrjob")) continue;
+    if (p.ends_with(".gbrjob") || p.ends_with(".ipc") || p.ends_with(".zip")) continue;
     const camt::Run r = camt::Sh("env -u DISPLAY gerbv -x png -D 200 -o " + camt::Q(p + ".png") + " " + camt::Q(p));
     EXPECT_EQ(r.code, 0) << p;
-    EXPECT_EQ(r.err + r.out, "") << p;
+    EXPECT_EQ(GerbvComplaints(r.err + r.out), "") << p;
     camt::Grey pic;
     EXPECT_TRUE(camt::ReadGrey(p + ".png", pic)) << p;
     all += " " + camt::Q(p);
@@ -69,11 +85,16 @@ void ReadersAccept(const std::vector<std::string>& paths) {
 }
 
 TEST(CamReaders, GerbvAndTracespaceReadEveryFileWithoutComplaint) {
-  std::vector<CamOptions> sets(2);
+  std::vector<CamOptions> sets(4);
   sets[1].fillJoined = true;
   sets[1].viewFromBottom = true;
   sets[1].top = 0;
   sets[1].trackWidth = 0.3;
+  sets[1].names = CamNames::Kicad;
+  sets[2].x2 = CamX2::Comments;
+  sets[2].names = CamNames::Kelmo;
+  sets[3].x2 = CamX2::None;
+  for (CamOptions& o : sets) o.padNets = {"N1", "N1", "N1", "N1", "N2", "", "N3", "N3", "N3", "N3"};
   for (const CamOptions& o : sets) ReadersAccept(Export(o)->paths);
   // The bundled example, as the editor's users get it.
   camt::Scratch d;

@@ -42,14 +42,14 @@ class CheckCli : public ::testing::Test {
 TEST_F(CheckCli, ReportsAndExitCodes) {
   RunResult r = Check("clean");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, "ошибок: 0, предупреждений: 0\n");
+  EXPECT_EQ(r.out, "профиль: home\nошибок: 0, предупреждений: 0\n");
 
   const std::string fault =
       "ошибка: зазор, сторона 0, 15.000 10.400 мм; площадки 2 (резистор R7); дорожки 0; зазор "
       "0.300 мм < 0.400\n";
   r = Check("near");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, fault + "ошибок: 1, предупреждений: 0\n");
+  EXPECT_EQ(r.out, "профиль: home\n" + fault + "ошибок: 1, предупреждений: 0\n");
   // The gap asked for follows --clearance unless --min-gap is given.
   r = Check("--clearance 0.25 near");
   EXPECT_EQ(r.code, 0) << r.out;

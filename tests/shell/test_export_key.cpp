@@ -9,8 +9,8 @@ namespace {
 
 class ExportKeyTest : public ShellFixture {};
 
-const char* const kFiles[] = {"t-side0.gbr", "t-side1.gbr", "t-mask0.gbr", "t-mask1.gbr",
-                              "t-silk.gbr",  "t-outline.gbr", "t.drl",     "t.gbrjob"};
+const char* const kFiles[] = {"t.GBL", "t.GTL", "t.GBS",    "t.GTS", "t.GTO",
+                              "t.GKO", "t.XLN", "t.gbrjob", "t.ipc", "t-gerber.zip"};
 
 TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
   WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}}, {{0, 1, kTrackSide0}},
@@ -26,7 +26,7 @@ TEST_F(ExportKeyTest, WritesTheSchemeInMemoryAndSaysWhere) {
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
                      "\xFF" "3" + Cp866("Файлы для производства записаны в t-gerber/"), M),
             "");
-  const std::string drl = ReadFile("t-gerber/t.drl"), side1 = ReadFile("t-gerber/t-side1.gbr");
+  const std::string drl = ReadFile("t-gerber/t.XLN"), side1 = ReadFile("t-gerber/t.GTL");
   size_t hits = 0;
   for (size_t at = 0; (at = drl.find("\nX", at)) != std::string::npos; ++at) ++hits;
   EXPECT_EQ(hits, 3u);  // the unsaved pad too
@@ -78,6 +78,25 @@ TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
             0);
   EXPECT_EQ(ReadFile(pdf), ReadFile("same.pdf"));
   fs::remove_all("t-gerber");
+}
+
+// A pad far beyond what the files hold, with a fill point: "c" and "g" tell why in the strip and
+// the editor goes on.
+TEST_F(ExportKeyTest, ABoardTheFilesCannotHoldIsRefusedAndTheEditorGoesOn) {
+  WriteScheme("t", {{10, 10, kPadRound}, {1e20f, 10, kPadRound}, {5, 5, kPadFill0}}, {}, {});
+  rt.args = {"t"};
+  EXPECT_TRUE(RunEditor("move 400 400\nwait 50\nkey c\nwait 200\nkey g\nwait 200\nkey p\nwait 200\nkey Esc\n"));
+  EXPECT_EQ(PinCount(), 4);
+  EXPECT_FALSE(fs::exists("t-gerber"));
+  SetName("t");
+  ExportGerber();
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "2" + Cp866("Не записано: площадка 1 в (1e+20, 10)"), M),
+            "");
+  DesignCheckKey('c');
+  EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
+                     "\xFF" "2" + Cp866("Проверка невозможна: площадка 1 в (1e+20, 10)"), M),
+            "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Parses each Gerber or drill file named on the command line with tracespace's gerber-to-svg and
 // fails (exit 1) on any warning or error of the reader, or when a file gives no image. Prints one
-// line per file: its name, the image's size (width x height and units) and the viewBox.
+// line per file: its name, the image's size (width x height and units) and the viewBox. The
+// reader predates the X2 attributes: its note that an attribute block (%TF, %TA, %TO, %TD) was
+// ignored is counted, not taken as a warning.
 'use strict'
 const fs = require('fs')
 const gerberToSvg = require('gerber-to-svg')
@@ -22,11 +24,16 @@ function check(files) {
         failed = true
       }
       console.log(file + ': ' + converter.width + ' x ' + converter.height + ' ' + converter.units +
-        ', viewBox ' + converter.viewBox.join(' ') + ', ' + svg.length + ' bytes of SVG')
+        ', viewBox ' + converter.viewBox.join(' ') + ', ' + svg.length + ' bytes of SVG, ' +
+        attributes + ' attributes ignored')
     }
     check(files.slice(1))
   })
-  converter.on('warning', (w) => warnings.push(w))
+  let attributes = 0
+  converter.on('warning', (w) => {
+    if (/^block "%T[FAOD]/.test(w.message) && /not recognized/.test(w.message)) attributes++
+    else warnings.push(w)
+  })
 }
 process.on('exit', () => { if (failed) process.exitCode = 1 })
 check(process.argv.slice(2))
