@@ -175,6 +175,44 @@ struct SaveRepair {
 // begin as ours are left alone.
 SaveRepair RepairInterruptedSave(const std::string& name);
 
+// ---- The lock of a scheme ------------------------------------------------------------------
+// A program that may write a scheme holds its lock for as long as it works on it: an exclusive
+// flock(2) on the lock file NAME.lock beside the scheme (when the scheme's directory is not
+// writable, on a lock file of the same scheme in $XDG_RUNTIME_DIR/kelmo/, else /tmp/kelmo-UID/).
+// The kernel releases it when the holder ends in any way; an orderly release also removes the
+// file. The lock file's one line names the holder ("kelmo, pid 1234, since 2026-12-25 14:20:05",
+// UTF-8). A save in progress also holds its journal's flock (RepairInterruptedSave skips it).
+struct SchemeLockResult;
+class SchemeLock {
+ public:
+  SchemeLock() = default;
+  SchemeLock(SchemeLock&& o) noexcept;
+  SchemeLock& operator=(SchemeLock&& o) noexcept;
+  SchemeLock(const SchemeLock&) = delete;
+  SchemeLock& operator=(const SchemeLock&) = delete;
+  ~SchemeLock() { Release(); }
+  bool held() const { return fd_ >= 0; }
+  explicit operator bool() const { return held(); }
+  const std::string& file() const { return file_; }  // the lock file
+  void Release();  // removes the lock file and lets go (nothing when not held)
+
+ private:
+  friend SchemeLockResult LockScheme(const std::string& name, const std::string& program);
+  int fd_ = -1;
+  std::string file_;
+};
+// What LockScheme answered: the lock, or why there is none.
+struct SchemeLockResult {
+  SchemeLock lock;     // held on success
+  bool busy = false;   // another process holds it: `holder` says who
+  std::string holder;  // the holder's line (UTF-8), "" when it wrote none yet
+  FileFault fault;     // the lock file could not be made or opened (not busy)
+  explicit operator bool() const { return lock.held(); }
+};
+// Takes the lock of the scheme `name` for `program` (its name, written into the lock file) without
+// waiting. Never blocks, never removes a file but its own lock file.
+SchemeLockResult LockScheme(const std::string& name, const std::string& program);
+
 // ---- Consistency ----------------------------------------------------------------------------
 // True when the model holds its invariants: each list ended by its end record within its array,
 // every pad number of a track or of a detail's pad list below the number of pads, every pad list

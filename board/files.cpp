@@ -19,6 +19,7 @@
 // scheme files, and those are whole at every moment.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -381,6 +382,8 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     code = FCreateExclusive(j, journal);
     if (code != rtAccessDenied || !FExists(journal)) break;  // taken: the next token
   }
+  // Held while the save goes on: a repair at another program's start leaves this journal alone.
+  if (code == 0) (void)::flock(j.fd, LOCK_EX | LOCK_NB);
   if (code == 0) code = FWrite(j, kJournalHead, sizeof kJournalHead - 1);
   if (code != 0) {
     if (j.fd >= 0) {
@@ -475,10 +478,11 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
   for (const std::string& token : tokens) {
     const std::string journal = JournalName(name, token);
     std::string text;
+    DosFile f;  // held (with its flock) until this journal is dealt with
+    if (FOpenRead(f, journal) != 0) continue;
+    Closer c{f};
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;  // its writer is still at it
     {
-      DosFile f;
-      if (FOpenRead(f, journal) != 0) continue;
-      Closer c{f};
       char buf[256];
       size_t got = 0;
       (void)FRead(f, buf, sizeof buf, &got);

@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
   if (code == 0) EndRecovery();  // Esc, Exit or the window closed: unsaved work is kept
   const int rc = RunExitProcs(code);
   ReportRecovery();
+  sh.lock.Release();
   return rc;
 }

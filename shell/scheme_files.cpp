@@ -28,6 +28,20 @@ void WaitForEnter() {
 
 void Load() {
   const std::string name = bd.Name.str();
+  SchemeLockResult lock = LockScheme(name, "kelmo");
+  if (lock.busy) {
+    // Two editors on one scheme would overwrite each other's work: the second opens nothing.
+    const std::string why = Cp866("Схема ") + name + Cp866(" уже открыта другой программой (") +
+                            Cp866(lock.holder.empty() ? "?" : lock.holder) +
+                            Cp866("); она не открыта второй раз. ");
+    CloseGraph();
+    ConsoleWriteLn(why);
+    addlog(why, rtAccessDenied);  // a fatal line: it ends the program
+  }
+  if (lock.fault) {
+    addlog(Cp866(":Схема открыта без блокировки: ") + lock.fault.file + " - " + ErrMsg(lock.fault.code) + " ", 0);
+  }
+  sh.lock = std::move(lock.lock);
   const SaveRepair fix = RepairInterruptedSave(name);
   if (!fix.text.empty()) addlog(":" + fix.text, 0);
   if (fix.fault) EndWithFault(fix.fault);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "quarlin/quarlin.h"
 
 // The event areas of the editor's screen (the numbers of SetMouseEvent / MouseEvent). Area 5 is
@@ -65,6 +66,7 @@ struct ShellState {
   bool KeyShift = false;      // a Shift key was held when the idle poll ended (Ctrl+Shift+Z)
   bool Recovered = false;     // the recovery scheme was written at the end
   std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
+  SchemeLock lock;            // the scheme's lock, held from start-up to the end of the program
 };
 extern ShellState sh;
 
@@ -103,7 +105,10 @@ void ReleaseCheckOverlay();  // the next input event takes it away
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 struct FileFault;
-// At start: puts right a save that was cut short, then reads the scheme `bd.Name`.
+// At start: takes the scheme's lock (a scheme another program holds is not opened: the holder is
+// named on the console and in the log, exit code 5), puts right a save that was cut short, then
+// reads the scheme `bd.Name`. Without a lock file to be had anywhere the editor goes on unlocked
+// and logs it.
 void Load();
 // Ends the program for a fault of the scheme's files: a damaged file's message goes to the
 // console (after the graphics mode is closed) and, as a fatal line, to the log.
