@@ -52,13 +52,21 @@ struct Scheme {
   friend bool operator==(const Scheme&, const Scheme&) = default;
 };
 
+// The name of the scheme being edited, whole, of any length the system allows (the screen may
+// shorten it where it shows it; the files are always the ones it names).
+struct SchemeName {
+  std::string s;
+  const std::string& str() const { return s; }
+  friend bool operator==(const SchemeName&, const SchemeName&) = default;
+};
+
 // The scheme with the editing session around it (selection, the pad under the cursor, the name,
 // the revision count).
 struct BoardState : Scheme {
   TPinSt PinSt;
   uint16_t SelectPin = 0;
   uint16_t NearPin = NoPin;
-  TStr Name;
+  SchemeName Name;
   // Advanced by every change of the scheme (never by the selection, the name or the pad under
   // the cursor): two equal readings mean the scheme has not changed in between.
   uint64_t Revision = 0;
@@ -72,7 +80,7 @@ void EmptyModel();  // no pads, tracks or details: each list holds only its end 
 int PinCount();     // index of the pad sentinel
 int LineCount();
 int DetCount();
-void SetName(const std::string& s);  // cut to 42 characters
+void SetName(const std::string& s);  // the whole name, never cut
 void SetSelectPin(uint16_t n);
 void SetNearPin(uint16_t n);
 bool IsPin(uint16_t n);  // n names a pad of the list (below the sentinel)
@@ -120,6 +128,8 @@ struct FileFault {
   long offset = -1;  // and its byte offset
   std::string text;  // a damaged file: the whole message, code page 866; "" for a plain I/O
                      // error, whose text is the error table's (ErrMsg(code))
+  std::string sys;   // a plain I/O error that no code of the error table tells well: the
+                     // system's words ("Is a directory", "not a regular file", "read-only file")
   explicit operator bool() const { return code != 0; }
 };
 

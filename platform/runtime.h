@@ -141,6 +141,15 @@ int FErase(const std::string& path);
 // Renames `from` over `to` (one step: `to` is the old file or the new one, never neither).
 int FRename(const std::string& from, const std::string& to);
 bool FExists(const std::string& path);
+// Every open refuses (access denied, 5) what is not a regular file, without waiting on a FIFO or a
+// device. What the last failed operation met: errno (0 for a fault of the seam), and the system's
+// own words when no code of the error table fits it (a directory, a link loop, a name too long:
+// strerror; "not a regular file"), else "".
+int FLastErrno();
+std::string FLastSysText();
+// The I/O result code of an errno, as the operations here give it (write: 101 for the rest, else
+// 100); also notes it for FLastErrno / FLastSysText.
+int FSysCode(int err, bool write);
 
 // Fault seam for tests: the k-th file operation of the given kind from now (1-based) fails with
 // `code`. Kinds count separately. k = 0 turns the fault off.
