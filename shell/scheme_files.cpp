@@ -59,7 +59,14 @@ void Load() {
 }
 
 void EndWithFault(const FileFault& f) {
-  if (f.text.empty()) Halt(f.code);  // a plain I/O error: the shutdown tells its text
+  if (f.text.empty() && f.sys.empty()) Halt(f.code);  // a plain I/O error: the shutdown tells it
+  if (f.text.empty()) {
+    // The error table has no text that fits: the file and the system's words before the shutdown.
+    const std::string why = f.file + ": " + Cp866(f.sys) + ". ";
+    CloseGraph();
+    ConsoleWriteLn(why);
+    addlog(why, static_cast<uint16_t>(f.code));
+  }
   // A damaged file: its message on the console once the graphics mode is closed, and in the log.
   CloseGraph();
   ConsoleWriteLn(f.text);
@@ -77,7 +84,11 @@ bool Save() {
   }
   // The old files are as they were and the scheme stays in memory: the user can mend the cause
   // (a directory, the permissions, the space) and save again.
-  const std::string why = Cp866("Схема не записана: ") + ErrMsg(f.code);
+  std::string why = Cp866("Схема не записана: ") + ErrMsg(f.code);
+  if (f.sys == "read-only file")
+    why = Cp866("Схема не записана: файл ") + f.file + Cp866(" только для чтения");
+  else if (!f.sys.empty())
+    why += " (" + Cp866(f.sys) + ")";
   ShowMessage(Esc('2') + why);
   addlog(":" + why + " (" + f.file + Cp866("), код "), static_cast<uint16_t>(f.code));
   return false;

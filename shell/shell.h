@@ -67,6 +67,9 @@ struct ShellState {
   bool Recovered = false;     // the recovery scheme was written at the end
   std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
   SchemeLock lock;            // the scheme's lock, held from start-up to the end of the program
+  std::string RecoveryWhere;  // the recovery scheme's name as last written ("" none)
+  bool LossWarned = false;    // Esc or Exit was refused once: unsaved changes with no recovery
+  bool Lost = false;          // the end came with unsaved changes that could not be kept
 };
 extern ShellState sh;
 
@@ -141,7 +144,12 @@ void AnnounceRecovery();
 // The idle poll's part: the recovery scheme written after 30 s without input while there are
 // unsaved changes (once for each state of the scheme).
 void IdleRecovery(bool input);
-// The end of the editor (Esc, Exit, the window closed): the recovery scheme when needed.
+// Esc or Exit: true when the editor may end. With unsaved changes that no recovery scheme can
+// keep, the first time it warns in the message strip and the log and answers false; Esc then
+// again answers true.
+bool MayLeave(bool esc);
+// The end of the editor (Esc, Exit, the window closed): the recovery scheme when needed (or the
+// loss logged, then told on the console by ReportRecovery).
 void EndRecovery();
 // After the shutdown line: the console names the recovery scheme written at the end.
 void ReportRecovery();
