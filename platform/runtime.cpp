@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer run-time's allocator statistics.
@@ -237,15 +239,39 @@ int FCreateExclusive(DosFile& f, const std::string& path) {
   return OpenWith(f, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
 }
 
+std::string FUniqueToken() {
+  uint8_t r[6] = {};
+  if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    static uint64_t n = 0;
+    const uint64_t t = static_cast<uint64_t>(::time(nullptr)) ^ (++n << 40) ^
+                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&n));
+    for (int k = 0; k < 6; ++k) r[k] = static_cast<uint8_t>(t >> (8 * k));
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string t = std::to_string(static_cast<long>(::getpid())) + "-";
+  for (const uint8_t b : r) {
+    t += kHex[b >> 4];
+    t += kHex[b & 15];
+  }
+  return t;
+}
+
 int FCreateReplace(DosFile& f, const std::string& path) {
-  const std::string temp = path + ".tmp~" + std::to_string(static_cast<long>(::getpid()));
-  const int c = OpenWith(f, temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, true, FileOp::Create);
+  int c = 0;
+  std::string temp;
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = path + ".tmp~" + FUniqueToken();
+    c = OpenWith(f, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
+    if (c != rtAccessDenied || lastErrno != EEXIST) break;
+  }
   f.path = path;
   if (c != 0) return c;
   f.tempPath = temp;
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the permissions of the regular file it replaces (never those of a device
+  // or of a link's target: a link under the name is replaced, not followed); else 0666 less the
+  // umask, as created.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) (void)::fchmod(f.fd, st.st_mode & 07777);
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(f.fd, st.st_mode & 07777);
   return 0;
 }
 

@@ -128,8 +128,11 @@ int FOpenRead(DosFile& f, const std::string& path);
 int FOpenAppend(DosFile& f, const std::string& path);  // 2 when the file does not exist
 int FCreate(DosFile& f, const std::string& path);      // create or truncate in place
 int FCreateExclusive(DosFile& f, const std::string& path);  // fails if the name exists (no link is followed)
-// Creates a temporary file beside `path`; FCommit flushes it to disk and renames it over `path`.
+// Creates a temporary file beside `path` (exclusively, under a name no other program can
+// foresee, never through a link); FCommit flushes it to disk and renames it over `path`.
 int FCreateReplace(DosFile& f, const std::string& path);
+// A token for names of one's own: the process id and 48 random bits ("1234-9f0c...").
+std::string FUniqueToken();
 // Reads exactly n bytes; a short read gives rtDiskRead (100) and `got` tells how many came.
 int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
 int FWrite(DosFile& f, const void* buf, size_t n);

@@ -28,6 +28,7 @@ void WaitForEnter() {
 
 void Load() {
   const std::string name = bd.Name.str();
+  sh.lock.Release();  // a lock of an earlier run in this process (tests run the editor again)
   SchemeLockResult lock = LockScheme(name, "kelmo");
   if (lock.busy) {
     // Two editors on one scheme would overwrite each other's work: the second opens nothing.

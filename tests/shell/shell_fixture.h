@@ -3,6 +3,7 @@
 // module's state fresh: the ground of the in-process shell tests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,7 @@ class ShellFixture : public ::testing::Test {
     home = std::filesystem::current_path();
     dir = shelltest::ScratchDir("unit");
     std::filesystem::current_path(dir);
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // never the tester's own
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};
