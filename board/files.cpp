@@ -561,12 +561,34 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     token = NewToken();
     journal = JournalName(name, token);
     code = FCreateExclusive(j, journal);
+    if (code == 0) {
+      // Held while the save goes on: a repair at another program's start leaves this journal
+      // alone. A repair may take the fresh, still empty journal first (and remove it) before it
+      // is held: then it is given up and another one made, so that no save goes on without its
+      // journal held under its name.
+      // (A file system without flock: the save goes on unheld, as it must.)
+      struct stat mine {}, there {};
+      const bool held = ::flock(j.fd, LOCK_EX | LOCK_NB) == 0;
+      if (!held && errno != EWOULDBLOCK) break;
+      if (held && ::fstat(j.fd, &mine) == 0 && ::lstat(journal.c_str(), &there) == 0 &&
+          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+        break;
+      FAbandon(j);  // the repair that holds it, or has removed it, takes it away
+      continue;
+    }
     if (code != rtAccessDenied || FLastErrno() != EEXIST) break;  // taken: the next token
   }
   if (code != 0 && (FLastErrno() == EACCES || FLastErrno() == EPERM))
     return SaveInPlace(ts, sync);  // no file can be made beside the scheme
-  // Held while the save goes on: a repair at another program's start leaves this journal alone.
-  if (code == 0) (void)::flock(j.fd, LOCK_EX | LOCK_NB);
+  if (code == 0 && j.fd < 0) code = rtAccessDenied;  // never held: the repairs kept taking it
+  // The hold outlives the journal's own descriptor (closed when the commit line is flushed): a
+  // second descriptor of it keeps the flock until the journal is gone.
+  struct Hold {
+    int fd;
+    ~Hold() {
+      if (fd >= 0) ::close(fd);
+    }
+  } hold{code == 0 ? ::dup(j.fd) : -1};
   if (code == 0) code = FWrite(j, head.data(), head.size());
   if (code != 0) {
     const std::string sys = FLastSysText();
@@ -625,8 +647,10 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     for (size_t k = 0; k < renamed; ++k) PutBack(ts[k], token, sync);
   }
   if (sync && renamed > 0) SyncDir(DirOf(name));
+  (void)::unlink(journal.c_str());  // while it is held: no repair meets a finished save's journal
   FAbandon(j);
-  (void)::unlink(journal.c_str());
+  if (hold.fd >= 0) ::close(hold.fd);
+  hold.fd = -1;
   if (code != 0) return SysFault(failedFile, code, sys);
   return {};
 }

@@ -134,6 +134,7 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
     for (int g = step + 1; g <= std::min(step + 40, kMaxStep); ++g) script += Step(g);
     script += "quit\n";
     WriteFile(dir / "script.txt", script);
+    fs::remove(dir / "Quarlin.log");
     const pid_t pid = Spawn(dir, KelmoBinary(), {"k"},
                             {{"KELMO_HOST", "headless"},
                              {"KELMO_SCRIPT", (dir / "script.txt").string()},
@@ -169,7 +170,21 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
       ADD_FAILURE() << "the editor did not take its lock: " << ReadFile(dir / "k.lock");
     }
     if (!reaped) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+      // Until the kill, the start-up repair of a program that could not take the lock runs over
+      // and over: it must leave every save in progress alone.
+      const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(rng));
+      while (std::chrono::steady_clock::now() < killAt) {
+        const InDir in(dir);
+        const SaveRepair busy = RepairInterruptedSave("k");
+        ASSERT_FALSE(busy.fault) << busy.fault.code;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+          reaped = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    }
+    if (!reaped) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
     }
@@ -177,6 +192,9 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
       ++finished;  // the script ran out before the kill
       EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stdout.txt");
     }
+
+    const std::string log = ReadFile(dir / "Quarlin.log");
+    EXPECT_EQ(log.find("Схема не записана"), std::string::npos) << "a save failed: " << log;
 
     // What a save under way leaves: the kill came inside a save.
     auto leftovers = [&dir] {
