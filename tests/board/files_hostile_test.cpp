@@ -2,6 +2,8 @@
 // other directories, to /dev/null, in a loop), read-only files, planted links at the names of
 // a save's temporaries and forged journals. Nothing hangs, nothing is written outside the files
 // named, and each refusal names the file and says what it met.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +190,53 @@ TEST_F(Hostile, FilesInADirectoryThatIsNotWritableAreRewrittenInPlace) {
   int n = 0;
   for (const auto& e : fs::directory_iterator("ro")) n += e.is_regular_file();
   EXPECT_EQ(n, 3);
+}
+
+// The same where the disk fills up while a file is rewritten: the files rewritten so far, and the
+// one cut, get their old bytes back. Needs a small tmpfs and another user (skipped without).
+TEST_F(Hostile, AnInPlaceSaveOntoAFullDiskPutsTheOldBytesBack) {
+  SavedScheme();
+  fs::create_directory("full");
+  if (::mount("tmpfs", "full", "tmpfs", 0, "size=256k,mode=0755") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct Unmount {
+    ~Unmount() { ::umount2("full", MNT_DETACH); }
+  } unmount;
+  for (const char* e : {".pin", ".lin", ".det"}) {
+    fs::copy_file(std::string("t") + e, std::string("full/t") + e);
+    ::chmod((std::string("full/t") + e).c_str(), 0666);
+  }
+  const std::string lin = Slurp("full/t.lin"), det = Slurp("full/t.det");
+  {  // the disk filled up to its last page
+    const int fd = ::open("full/filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    off_t size = 0;
+    while (::write(fd, block.data(), block.size()) > 0) size += 4096;
+    ASSERT_EQ(::ftruncate(fd, size > 4096 ? size - 4096 : 0), 0);
+    ::close(fd);
+  }
+  ::chmod(".", 0755);
+  ::chmod("full", 0555);
+  for (int i = 0; i < 1100; ++i)  // a pad file of 10 kB, more than the disk has left
+    ASSERT_TRUE(AddPin(TOncePin{static_cast<float>(i % 50), static_cast<float>(20 + i / 50), kPadRound}));
+  const pid_t child = ::fork();
+  if (child == 0) try {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+      if (::access("full", W_OK) == 0) ::_exit(91);
+      const FileFault f = SaveScheme("full/t", bd);
+      ::_exit(f.file == "full/t.pin" ? f.code : 92);
+    } catch (...) {
+      ::_exit(93);
+    }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 90 || WEXITSTATUS(status) == 91) GTEST_SKIP() << "no other user here";
+  EXPECT_EQ(WEXITSTATUS(status), rtDiskWrite);
+  EXPECT_TRUE(Slurp("full/t.pin") == pin_) << "the pad file is not as it was";
+  EXPECT_EQ(Slurp("full/t.lin"), lin);
+  EXPECT_EQ(Slurp("full/t.det"), det);
+  ::chmod("full", 0755);
 }
 
 }  // namespace
