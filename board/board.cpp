@@ -33,7 +33,7 @@ int DetCount() {
   return i;
 }
 
-void SetName(const std::string& s) { bd.Name = TStr::of(s); }
+void SetName(const std::string& s) { bd.Name = SchemeName{s}; }
 void SetSelectPin(uint16_t n) { bd.SelectPin = n; }
 void SetNearPin(uint16_t n) { bd.NearPin = n; }
 

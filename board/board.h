@@ -52,13 +52,21 @@ struct Scheme {
   friend bool operator==(const Scheme&, const Scheme&) = default;
 };
 
+// The name of the scheme being edited, whole, of any length the system allows (the screen may
+// shorten it where it shows it; the files are always the ones it names).
+struct SchemeName {
+  std::string s;
+  const std::string& str() const { return s; }
+  friend bool operator==(const SchemeName&, const SchemeName&) = default;
+};
+
 // The scheme with the editing session around it (selection, the pad under the cursor, the name,
 // the revision count).
 struct BoardState : Scheme {
   TPinSt PinSt;
   uint16_t SelectPin = 0;
   uint16_t NearPin = NoPin;
-  TStr Name;
+  SchemeName Name;
   // Advanced by every change of the scheme (never by the selection, the name or the pad under
   // the cursor): two equal readings mean the scheme has not changed in between.
   uint64_t Revision = 0;
@@ -72,7 +80,7 @@ void EmptyModel();  // no pads, tracks or details: each list holds only its end 
 int PinCount();     // index of the pad sentinel
 int LineCount();
 int DetCount();
-void SetName(const std::string& s);  // cut to 42 characters
+void SetName(const std::string& s);  // the whole name, never cut
 void SetSelectPin(uint16_t n);
 void SetNearPin(uint16_t n);
 bool IsPin(uint16_t n);  // n names a pad of the list (below the sentinel)
@@ -120,6 +128,8 @@ struct FileFault {
   long offset = -1;  // and its byte offset
   std::string text;  // a damaged file: the whole message, code page 866; "" for a plain I/O
                      // error, whose text is the error table's (ErrMsg(code))
+  std::string sys;   // a plain I/O error that no code of the error table tells well: the
+                     // system's words ("Is a directory", "not a regular file", "read-only file")
   explicit operator bool() const { return code != 0; }
 };
 
@@ -174,6 +184,44 @@ struct SaveRepair {
 // are whole); one cut among its renames has them finished (all three new). Journals that do not
 // begin as ours are left alone.
 SaveRepair RepairInterruptedSave(const std::string& name);
+
+// ---- The lock of a scheme ------------------------------------------------------------------
+// A program that may write a scheme holds its lock for as long as it works on it: an exclusive
+// flock(2) on the lock file NAME.lock beside the scheme (when the scheme's directory is not
+// writable, on a lock file of the same scheme in $XDG_RUNTIME_DIR/kelmo/, else /tmp/kelmo-UID/).
+// The kernel releases it when the holder ends in any way; an orderly release also removes the
+// file. The lock file's one line names the holder ("kelmo, pid 1234, since 2026-12-25 14:20:05",
+// UTF-8). A save in progress also holds its journal's flock (RepairInterruptedSave skips it).
+struct SchemeLockResult;
+class SchemeLock {
+ public:
+  SchemeLock() = default;
+  SchemeLock(SchemeLock&& o) noexcept;
+  SchemeLock& operator=(SchemeLock&& o) noexcept;
+  SchemeLock(const SchemeLock&) = delete;
+  SchemeLock& operator=(const SchemeLock&) = delete;
+  ~SchemeLock() { Release(); }
+  bool held() const { return fd_ >= 0; }
+  explicit operator bool() const { return held(); }
+  const std::string& file() const { return file_; }  // the lock file
+  void Release();  // removes the lock file and lets go (nothing when not held)
+
+ private:
+  friend SchemeLockResult LockScheme(const std::string& name, const std::string& program);
+  int fd_ = -1;
+  std::string file_;
+};
+// What LockScheme answered: the lock, or why there is none.
+struct SchemeLockResult {
+  SchemeLock lock;     // held on success
+  bool busy = false;   // another process holds it: `holder` says who
+  std::string holder;  // the holder's line (UTF-8), "" when it wrote none yet
+  FileFault fault;     // the lock file could not be made or opened (not busy)
+  explicit operator bool() const { return lock.held(); }
+};
+// Takes the lock of the scheme `name` for `program` (its name, written into the lock file) without
+// waiting. Never blocks, never removes a file but its own lock file.
+SchemeLockResult LockScheme(const std::string& name, const std::string& program);
 
 // ---- Consistency ----------------------------------------------------------------------------
 // True when the model holds its invariants: each list ended by its end record within its array,

@@ -19,6 +19,8 @@
 // scheme files, and those are whole at every moment.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +39,6 @@
 namespace {
 
 constexpr size_t kPinRec = 9, kLineRec = 5, kDetRec = 125, kOldPins = 21, kOldDetRec = 85;
-constexpr const char* kExt[3] = {".pin", ".lin", ".det"};
 
 uint16_t GetW(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 void PutW(std::vector<uint8_t>& o, uint16_t v) {
@@ -100,6 +104,7 @@ FileFault IoFault(const std::string& file, int code) {
   FileFault f;
   f.code = code;
   f.file = file;
+  f.sys = FLastSysText();
   return f;
 }
 
@@ -144,7 +149,11 @@ FileFault ReadPins(const std::string& name, Scheme& s, bool& found, float& minX,
   Bytes in;
   found = false;
   const int open = OpenAndRead(name, kPinRec * (MaxPin + 1), in.b, in.got, in.code, in.size);
-  if (open == rtFileNotFound || open == rtPathNotFound) return {};
+  // Only a name that leads nowhere (no such file, or no such directory on the way) means a new
+  // scheme; a link loop, a name too long or a path through a file is a fault.
+  if ((open == rtFileNotFound || open == rtPathNotFound) &&
+      (FLastErrno() == ENOENT || FLastErrno() == 0))
+    return {};
   found = true;  // it is there, even when it does not open
   if (open != 0) return IoFault(name, open);
   minX = minY = 1000.0f;
@@ -260,47 +269,209 @@ void SyncDir(const std::string& dir) {
   ::close(fd);
 }
 
-// The save journal: its first line, then "commit" once the three temporaries are whole on disk.
-constexpr char kJournalHead[] = "Kelmo save journal: NAME.pin.tmp~TOKEN NAME.lin.tmp~TOKEN NAME.det.tmp~TOKEN\n";
+// The files of a scheme, in the order a save writes and renames them. Another file of the scheme
+// is one more row: its extension and its encoder (an encoder that answers false leaves its file
+// out of this save: it is neither written nor touched). The journal names the rows written.
+bool EncodePins(const Scheme& s, std::vector<uint8_t>& o) {
+  for (long i = 0;; ++i) {
+    const TOncePin& p = s.pin[i];
+    PutF(o, p.x);
+    PutF(o, p.y);
+    o.push_back(p.p);
+    if (p.p == kPadEnd) return true;
+  }
+}
+bool EncodeLines(const Scheme& s, std::vector<uint8_t>& o) {
+  for (long i = 0;; ++i) {
+    const TOnceLines& l = s.lines[i];
+    PutW(o, l.p1);
+    PutW(o, l.p2);
+    o.push_back(l.p);
+    if (l.p == kTrackEnd) return true;
+  }
+}
+bool EncodeDets(const Scheme& s, std::vector<uint8_t>& o) {
+  for (long i = 0;; ++i) {
+    const TOnceDet& d = s.det[i];
+    for (int j = 0; j <= MaxPinD; ++j) PutW(o, d.pin[j]);
+    o.push_back(d.rem.len);
+    o.insert(o.end(), d.rem.ch, d.rem.ch + LenStr);
+    if (d.pin[0] == NoPin) return true;
+  }
+}
+struct SchemeFileKind {
+  const char* ext;
+  bool (*encode)(const Scheme&, std::vector<uint8_t>&);
+};
+constexpr SchemeFileKind kFiles[] = {{".pin", EncodePins}, {".lin", EncodeLines}, {".det", EncodeDets}};
+constexpr int kNumFiles = static_cast<int>(std::size(kFiles));
+
+// The save journal: its first line names the temporaries ("Kelmo save journal:" and one word
+// " NAME.ext.tmp~TOKEN" for each file the save writes), then "commit" once they are whole on disk.
+constexpr char kJournalWord[] = "Kelmo save journal:";
 constexpr char kJournalCommit[] = "commit\n";
+std::string JournalHead(const std::vector<int>& rows) {
+  std::string h = kJournalWord;
+  for (const int k : rows) h += std::string(" NAME") + kFiles[k].ext + ".tmp~TOKEN";
+  return h + "\n";
+}
 std::string JournalName(const std::string& name, const std::string& token) {
   return name + ".save~" + token;
 }
-std::string TempName(const std::string& name, int k, const std::string& token) {
-  return name + kExt[k] + ".tmp~" + token;
-}
-std::string KeepName(const std::string& name, int k, const std::string& token) {
-  return name + kExt[k] + ".keep~" + token;
+std::string TempName(const std::string& path, const std::string& token) {
+  return path + ".tmp~" + token;
 }
 
-std::vector<uint8_t> Encode(const Scheme& s, int k) {
-  std::vector<uint8_t> o;
-  if (k == 0) {
-    for (long i = 0;; ++i) {
-      const TOncePin& p = s.pin[i];
-      PutF(o, p.x);
-      PutF(o, p.y);
-      o.push_back(p.p);
-      if (p.p == kPadEnd) break;
+// A token no other program can foresee: the process and 48 random bits.
+std::string NewToken() {
+  uint8_t r[6] = {};
+  if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    static uint64_t n = 0;
+    const uint64_t t = static_cast<uint64_t>(::time(nullptr)) ^ (++n << 40) ^ reinterpret_cast<uintptr_t>(&n);
+    for (int k = 0; k < 6; ++k) r[k] = static_cast<uint8_t>(t >> (8 * k));
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string t = std::to_string(static_cast<long>(::getpid())) + "-";
+  for (const uint8_t b : r) {
+    t += kHex[b >> 4];
+    t += kHex[b & 15];
+  }
+  return t;
+}
+
+FileFault SysFault(const std::string& file, int code, const std::string& sys) {
+  FileFault f;
+  f.code = code;
+  f.file = file;
+  f.sys = sys;
+  return f;
+}
+
+// The file a name stands for once its symbolic links are followed (a save writes through them,
+// beside the target); "" with *fault set for a loop.
+std::string FollowLinks(const std::string& path, FileFault* fault) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    const std::string to(buf, static_cast<size_t>(n));
+    p = to[0] == '/' ? to : DirOf(p) + "/" + to;
+  }
+  *fault = SysFault(path, rtPathNotFound, std::strerror(ELOOP));
+  return "";
+}
+
+// One file of a save: where it goes and what was there.
+struct SaveTarget {
+  int row = 0;
+  std::string path;  // NAME.ext
+  std::string real;  // the file written: path with its links followed
+  std::vector<uint8_t> data, old;
+  bool existed = false;
+  mode_t mode = 0;  // of the regular file replaced
+  std::string temp;
+  DosFile f;
+  bool made = false;
+};
+
+// The old file under t.real, read whole (it is put back from memory when the save fails after
+// replacing it): refused when it is no regular file or is read-only (0444), whoever the user is.
+FileFault Inspect(SaveTarget& t) {
+  struct stat st {};
+  if (::lstat(t.real.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return SysFault(t.path, FSysCode(errno, true), FLastSysText());
+  }
+  if (!S_ISREG(st.st_mode)) return SysFault(t.path, rtAccessDenied, "not a regular file");
+  if ((st.st_mode & 0222) == 0) return SysFault(t.path, rtAccessDenied, "read-only file");
+  const int fd = ::open(t.real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat fs {};
+  if (fd < 0) return SysFault(t.path, FSysCode(errno, false), FLastSysText());
+  if (::fstat(fd, &fs) != 0 || !S_ISREG(fs.st_mode) || fs.st_size > (64 << 20)) {
+    ::close(fd);
+    return SysFault(t.path, rtAccessDenied, "not a regular file");
+  }
+  t.old.resize(static_cast<size_t>(fs.st_size));
+  size_t got = 0;
+  while (got < t.old.size()) {
+    const ssize_t r = ::read(fd, t.old.data() + got, t.old.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  t.old.resize(got);
+  t.existed = true;
+  t.mode = fs.st_mode & 07777;
+  return {};
+}
+
+// Writes bytes over the file fd from its start and cuts it there; 0 or the I/O code.
+int Overwrite(int fd, const std::vector<uint8_t>& b, bool sync) {
+  size_t done = 0;
+  while (done < b.size()) {
+    const ssize_t r = ::pwrite(fd, b.data() + done, b.size() - done, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r < 0 ? FSysCode(errno, true) : rtDiskWrite;
+    done += static_cast<size_t>(r);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(b.size())) != 0) return FSysCode(errno, true);
+  if (sync && ::fsync(fd) != 0 && errno != EINVAL) return FSysCode(errno, true);
+  return 0;
+}
+
+// Puts the old file back under t.real after it was replaced: its bytes and mode from memory
+// into a new temporary renamed over it; a file that was not there is removed again.
+void PutBack(SaveTarget& t, const std::string& token, bool sync) {
+  if (!t.existed) {
+    (void)::unlink(t.real.c_str());
+    return;
+  }
+  const std::string back = TempName(t.real, token + "b");
+  const int fd = ::open(back.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  (void)::fchmod(fd, t.mode);
+  const bool ok = Overwrite(fd, t.old, sync) == 0;
+  ::close(fd);
+  if (!ok || ::rename(back.c_str(), t.real.c_str()) != 0) (void)::unlink(back.c_str());
+}
+
+// The save where no file can be made beside the scheme (its directory is not writable, the files
+// are): each file rewritten in place, and on a failure those already rewritten get their old
+// bytes back.
+FileFault SaveInPlace(std::vector<SaveTarget>& ts, bool sync) {
+  std::vector<int> fds;
+  FileFault fault;
+  for (SaveTarget& t : ts) {
+    if (!t.existed) {  // it cannot be made here
+      fault = SysFault(t.path, rtAccessDenied, "");
+      break;
     }
-  } else if (k == 1) {
-    for (long i = 0;; ++i) {
-      const TOnceLines& l = s.lines[i];
-      PutW(o, l.p1);
-      PutW(o, l.p2);
-      o.push_back(l.p);
-      if (l.p == kTrackEnd) break;
+    const int fd = ::open(t.real.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const int c = FSysCode(errno, true);
+      fault = SysFault(t.path, c, FLastSysText());
+      break;
     }
-  } else {
-    for (long i = 0;; ++i) {
-      const TOnceDet& d = s.det[i];
-      for (int j = 0; j <= MaxPinD; ++j) PutW(o, d.pin[j]);
-      o.push_back(d.rem.len);
-      o.insert(o.end(), d.rem.ch, d.rem.ch + LenStr);
-      if (d.pin[0] == NoPin) break;
+    fds.push_back(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      fault = SysFault(t.path, rtAccessDenied, "not a regular file");
+      break;
+    }
+    if (const int c = Overwrite(fd, t.data, sync); c != 0) {
+      fault = SysFault(t.path, c, FLastSysText());
+      break;
     }
   }
-  return o;
+  if (fault) {
+    for (size_t k = 0; k < fds.size(); ++k) (void)Overwrite(fds[k], ts[k].old, sync);
+  }
+  for (const int fd : fds) ::close(fd);
+  return fault;
 }
 
 }  // namespace
@@ -364,100 +535,137 @@ void SetSaveSync(bool on) { bd.SaveSync = on; }
 
 FileFault SaveScheme(const std::string& name, const Scheme& s) {
   const bool sync = bd.SaveSync;
-  const std::string names[3] = {name + kExt[0], name + kExt[1], name + kExt[2]};
-  std::vector<uint8_t> data[3];
-  for (int k = 0; k < 3; ++k) data[k] = Encode(s, k);
+  std::vector<SaveTarget> ts;
+  std::vector<int> rows;
+  for (int k = 0; k < kNumFiles; ++k) {
+    SaveTarget t;
+    if (!kFiles[k].encode(s, t.data)) continue;
+    t.row = k;
+    t.path = name + kFiles[k].ext;
+    FileFault f;
+    t.real = FollowLinks(t.path, &f);
+    if (f) return f;
+    if (f = Inspect(t); f) return f;
+    rows.push_back(k);
+    ts.push_back(std::move(t));
+  }
+  const std::string head = JournalHead(rows);
 
   // The journal first, under a name of this save's own: it names the temporaries (by the token)
   // before they exist, so that whatever a cut leaves can be told apart and cleared.
-  static long counter = 0;
   DosFile j;
   Closer jc{j};
   std::string token, journal;
   int code = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    token = std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++counter);
+    token = NewToken();
     journal = JournalName(name, token);
     code = FCreateExclusive(j, journal);
-    if (code != rtAccessDenied || !FExists(journal)) break;  // taken: the next token
+    if (code == 0) {
+      // Held while the save goes on: a repair at another program's start leaves this journal
+      // alone. A repair may take the fresh, still empty journal first (and remove it) before it
+      // is held: then it is given up and another one made, so that no save goes on without its
+      // journal held under its name.
+      // (A file system without flock: the save goes on unheld, as it must.)
+      struct stat mine {}, there {};
+      const bool held = ::flock(j.fd, LOCK_EX | LOCK_NB) == 0;
+      if (!held && errno != EWOULDBLOCK) break;
+      if (held && ::fstat(j.fd, &mine) == 0 && ::lstat(journal.c_str(), &there) == 0 &&
+          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+        break;
+      FAbandon(j);  // the repair that holds it, or has removed it, takes it away
+      continue;
+    }
+    if (code != rtAccessDenied || FLastErrno() != EEXIST) break;  // taken: the next token
   }
-  if (code == 0) code = FWrite(j, kJournalHead, sizeof kJournalHead - 1);
+  if (code != 0 && (FLastErrno() == EACCES || FLastErrno() == EPERM))
+    return SaveInPlace(ts, sync);  // no file can be made beside the scheme
+  if (code == 0 && j.fd < 0) code = rtAccessDenied;  // never held: the repairs kept taking it
+  // The hold outlives the journal's own descriptor (closed when the commit line is flushed): a
+  // second descriptor of it keeps the flock until the journal is gone.
+  struct Hold {
+    int fd;
+    ~Hold() {
+      if (fd >= 0) ::close(fd);
+    }
+  } hold{code == 0 ? ::dup(j.fd) : -1};
+  if (code == 0) code = FWrite(j, head.data(), head.size());
   if (code != 0) {
+    const std::string sys = FLastSysText();
     if (j.fd >= 0) {
       FAbandon(j);
       (void)::unlink(journal.c_str());
     }
-    return IoFault(journal, code);
+    return SysFault(journal, code, sys);
   }
 
-  DosFile f[3];
-  std::string temp[3], keep[3];
-  bool made[3] = {}, kept[3] = {}, existed[3] = {};
-  std::string failedFile = journal;
+  std::string failedFile = journal, sys;
   auto fail = [&](const std::string& file, int c) {
     if (code == 0) {
       code = c;
       failedFile = file;
+      sys = FLastSysText();
     }
   };
-  for (int k = 0; k < 3 && code == 0; ++k) {
-    temp[k] = TempName(name, k, token);
-    if (int c = FCreateExclusive(f[k], temp[k]); c != 0) {
-      fail(names[k], c);
+  for (SaveTarget& t : ts) {
+    t.temp = TempName(t.real, token);
+    if (int c = FCreateExclusive(t.f, t.temp); c != 0) {
+      fail(t.path, c);
       break;
     }
-    made[k] = true;
-    struct stat st {};  // the new file keeps the permissions of the one it replaces
-    if (::stat(names[k].c_str(), &st) == 0) {
-      existed[k] = true;
-      (void)::fchmod(f[k].fd, st.st_mode & 07777);
+    t.made = true;
+    if (t.existed) (void)::fchmod(t.f.fd, t.mode);  // else 0666 less the umask, as created
+    if (int c = FWrite(t.f, t.data.data(), t.data.size()); c != 0) {
+      fail(t.path, c);
+      break;
     }
-    if (int c = FWrite(f[k], data[k].data(), data[k].size()); c != 0) fail(names[k], c);
   }
-  for (int k = 0; k < 3 && code == 0; ++k) {
-    if (int c = FCommit(f[k], sync); c != 0) fail(names[k], c);  // flushed and closed
-  }
-  // The old files stay reachable under a second name (a hard link of this save's own) until the
-  // renames are done, so that a failing rename can put them back.
-  for (int k = 0; k < 3 && code == 0; ++k) {
-    if (!existed[k]) continue;
-    keep[k] = KeepName(name, k, token);
-    kept[k] = ::link(names[k].c_str(), keep[k].c_str()) == 0;
+  for (SaveTarget& t : ts) {
+    if (code != 0) break;
+    if (int c = FCommit(t.f, sync); c != 0) fail(t.path, c);  // flushed and closed
   }
   if (code == 0) code = FWrite(j, kJournalCommit, sizeof kJournalCommit - 1);
   if (code == 0) code = FCommit(j, sync);
+  if (code != 0 && sys.empty()) sys = FLastSysText();
   if (code == 0 && sync) SyncDir(DirOf(name));
 
-  int renamed = 0;
-  while (renamed < 3 && code == 0) {
-    if (int c = FRename(temp[renamed], names[renamed]); c != 0) {
-      fail(names[renamed], c);
+  size_t renamed = 0;
+  while (renamed < ts.size() && code == 0) {
+    SaveTarget& t = ts[renamed];
+    if (int c = FRename(t.temp, t.real); c != 0) {
+      fail(t.path, c);
     } else {
-      made[renamed] = false;
+      t.made = false;
       ++renamed;
     }
   }
   if (code != 0) {
-    for (int k = 0; k < 3; ++k) {
-      FAbandon(f[k]);
-      if (made[k]) (void)::unlink(temp[k].c_str());
+    for (SaveTarget& t : ts) {
+      FAbandon(t.f);
+      if (t.made) (void)::unlink(t.temp.c_str());
     }
-    for (int k = 0; k < renamed; ++k) {  // put back what was there
-      if (kept[k]) {
-        if (::rename(keep[k].c_str(), names[k].c_str()) == 0) kept[k] = false;
-      } else if (!existed[k]) {
-        (void)::unlink(names[k].c_str());
-      }
-    }
+    for (size_t k = 0; k < renamed; ++k) PutBack(ts[k], token, sync);
   }
   if (sync && renamed > 0) SyncDir(DirOf(name));
-  for (int k = 0; k < 3; ++k)
-    if (kept[k]) (void)::unlink(keep[k].c_str());
+  (void)::unlink(journal.c_str());  // while it is held: no repair meets a finished save's journal
   FAbandon(j);
-  (void)::unlink(journal.c_str());
-  if (code != 0) return IoFault(failedFile, code);
+  if (hold.fd >= 0) ::close(hold.fd);
+  hold.fd = -1;
+  if (code != 0) return SysFault(failedFile, code, sys);
   return {};
 }
+
+namespace {
+
+// A file a journal names, lying in the scheme's directory: a regular file of this user's own, with
+// no second name (nothing planted), or none.
+bool OursToTouch(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+         st.st_nlink == 1;
+}
+
+}  // namespace
 
 SaveRepair RepairInterruptedSave(const std::string& name) {
   SaveRepair out;
@@ -474,37 +682,74 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
   std::sort(tokens.begin(), tokens.end());
   for (const std::string& token : tokens) {
     const std::string journal = JournalName(name, token);
+    if (!OursToTouch(journal)) continue;
     std::string text;
+    DosFile f;  // held (with its flock) until this journal is dealt with
+    if (FOpenRead(f, journal) != 0) continue;
+    Closer c{f};
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;  // its writer is still at it
     {
-      DosFile f;
-      if (FOpenRead(f, journal) != 0) continue;
-      Closer c{f};
-      char buf[256];
+      char buf[512];
       size_t got = 0;
       (void)FRead(f, buf, sizeof buf, &got);
       text.assign(buf, got);
     }
     // Ours: the head (a save cut while it wrote the head has only part of it, and no temporaries
     // yet), perhaps followed by the commit line. Anything else is left alone.
-    const std::string head = kJournalHead;
-    const bool partHead = text.size() < head.size() && head.compare(0, text.size(), text) == 0;
-    if (!partHead && text.compare(0, head.size(), head) != 0) continue;
-    const bool committed = text == head + kJournalCommit;
+    std::vector<int> rows;  // the files the head names
+    bool committed = false;
+    const size_t eol = text.find('\n');
+    if (eol == std::string::npos) {
+      std::vector<int> all;
+      for (int k = 0; k < kNumFiles; ++k) all.push_back(k);
+      const std::string full = JournalHead(all);
+      const std::string word = kJournalWord;
+      const bool part = (text.size() <= full.size() && full.compare(0, text.size(), text) == 0) ||
+                        (text.size() <= word.size() && word.compare(0, text.size(), text) == 0) ||
+                        text.starts_with(word);
+      if (!part) continue;
+      rows = all;  // not committed: whatever it made goes
+    } else {
+      const std::string line = text.substr(0, eol + 1);
+      if (!line.starts_with(kJournalWord)) continue;
+      bool sound = true;
+      size_t at = sizeof kJournalWord - 1;
+      while (at < eol) {
+        bool known = false;
+        for (int k = 0; k < kNumFiles && !known; ++k) {
+          const std::string w = std::string(" NAME") + kFiles[k].ext + ".tmp~TOKEN";
+          if (line.compare(at, w.size(), w) == 0) {
+            rows.push_back(k);
+            at += w.size();
+            known = true;
+          }
+        }
+        if (!known) {
+          sound = false;
+          break;
+        }
+      }
+      const std::string rest = text.substr(eol + 1);
+      if (!sound || (!rest.empty() && rest != kJournalCommit)) continue;
+      committed = rest == kJournalCommit;
+    }
     std::string done;
-    for (int k = 0; k < 3; ++k) {
-      const std::string temp = TempName(name, k, token), keep = KeepName(name, k, token);
-      if (FExists(temp)) {
+    for (const int k : rows) {
+      const std::string file = name + kFiles[k].ext, temp = TempName(file, token);
+      if (OursToTouch(temp)) {
         if (committed) {
-          if (const int c = FRename(temp, name + kExt[k]); c != 0) {
-            out.fault = IoFault(name + kExt[k], c);
+          if (const int code = FRename(temp, file); code != 0) {
+            out.fault = SysFault(file, code, FLastSysText());
             return out;
           }
-          done += " " + BaseOf(name) + kExt[k];
+          done += " " + BaseOf(file);
         } else {
           (void)::unlink(temp.c_str());
         }
       }
-      (void)::unlink(keep.c_str());
+      // What an earlier writer kept beside the files while it renamed.
+      const std::string keep = file + ".keep~" + token;
+      if (OursToTouch(keep)) (void)::unlink(keep.c_str());
     }
     SyncDir(dir);
     (void)::unlink(journal.c_str());

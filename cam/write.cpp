@@ -70,16 +70,21 @@ std::string ReplaceFileSet(const std::vector<std::string>& paths, const std::vec
     if (code == 0) code = FWrite(f[k], contents[k].data(), contents[k].size());
     if (code != 0) why = Fail(paths[k], Cause(code));
   }
-  // The earlier files are kept under a second name (a hard link) while the new ones are renamed
-  // over them, so that a failure among the renames can put them back.
+  // The earlier files are moved aside under names of this run's own while the new ones are renamed
+  // into place (no hard link is needed, so this works on every file system), and put back when a
+  // rename fails. A file that cannot be moved aside ends the run before anything is replaced.
+  const std::string token = FUniqueToken();
   std::vector<std::string> keep(n);
-  std::vector<bool> existed(n), kept(n);
+  std::vector<bool> kept(n);
   for (size_t k = 0; k < n && why.empty(); ++k) {
-    keep[k] = paths[k] + ".old~" + std::to_string(static_cast<long>(::getpid()));
-    existed[k] = ::access(paths[k].c_str(), F_OK) == 0;
-    if (!existed[k]) continue;
-    (void)::unlink(keep[k].c_str());
-    kept[k] = ::link(paths[k].c_str(), keep[k].c_str()) == 0;
+    struct stat st {};
+    if (::lstat(paths[k].c_str(), &st) != 0) continue;
+    keep[k] = paths[k] + ".old~" + token;
+    if (::rename(paths[k].c_str(), keep[k].c_str()) != 0) {
+      why = Fail(paths[k], Cause(FSysCode(errno, true)));
+    } else {
+      kept[k] = true;
+    }
   }
   size_t committed = 0;
   while (committed < n && why.empty()) {
@@ -91,14 +96,11 @@ std::string ReplaceFileSet(const std::vector<std::string>& paths, const std::vec
   }
   if (!why.empty()) {
     for (DosFile& x : f) FAbandon(x);
-    for (size_t k = 0; k < committed; ++k) {
-      if (kept[k]) {
-        (void)::rename(keep[k].c_str(), paths[k].c_str());
-        kept[k] = false;
-      } else {
-        (void)::unlink(paths[k].c_str());
-      }
+    for (size_t k = 0; k < committed; ++k) (void)::unlink(paths[k].c_str());  // this run's own
+    for (size_t k = 0; k < n; ++k) {
+      if (kept[k] && ::rename(keep[k].c_str(), paths[k].c_str()) == 0) kept[k] = false;
     }
+    return why;  // an earlier file that could not be put back stays under its .old~ name
   }
   for (size_t k = 0; k < n; ++k)
     if (kept[k]) (void)::unlink(keep[k].c_str());

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer run-time's allocator statistics.
@@ -118,9 +120,31 @@ int Fault(FileOp op) {
   return code;
 }
 
+// The system's words for the last failed operation, when the error table has none that fits.
+int lastErrno = 0;
+std::string lastText;
+
+// The errors whose DOS code tells them well enough.
+bool TableFits(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: case EMFILE: case ENFILE: case EACCES: case EPERM: case EBADF:
+    case EROFS: case ENOSPC: case EDQUOT: case EFBIG: case EEXIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Notes errno (and, when no code fits it, its text) for FLastErrno / FLastSysText.
+void Note(int err) {
+  lastErrno = err;
+  lastText = err != 0 && !TableFits(err) ? std::string(std::strerror(err)) : std::string();
+}
+
 // Maps errno after a failed system call to a DOS-style result code. `fallback` is the code for
 // errors with no closer match (read errors 100, write errors 101).
 int DosCode(int err, int fallback) {
+  Note(err);
   switch (err) {
     case ENOENT: return rtFileNotFound;
     case ENOTDIR:
@@ -146,19 +170,32 @@ int OpenWith(DosFile& f, const std::string& path, int flags, bool forWrite, File
   if (f.fd >= 0) FAbandon(f);
   f = DosFile{};
   f.path = path;
+  Note(0);
   if (const int c = Fault(kind)) return c;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  // Never blocking: a FIFO or a device under the name is refused below, not waited on.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     const int err = errno;
     // As DOS tells them apart: a missing directory on the way is "path not found".
     struct stat st {};
-    if (err == ENOENT && ::stat(DirOf(path).c_str(), &st) != 0) return rtPathNotFound;
+    if (err == ENOENT && ::stat(DirOf(path).c_str(), &st) != 0) {
+      Note(err);
+      return rtPathNotFound;
+    }
+    if (err == ENXIO) {  // a FIFO without a reader, a device without its unit
+      Note(0);
+      lastErrno = err;
+      lastText = "not a regular file";
+      return rtAccessDenied;
+    }
     return DosCode(err, forWrite ? rtDiskWrite : rtDiskRead);
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return rtAccessDenied;  // a directory is no file
+    Note(S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (!S_ISDIR(st.st_mode)) lastText = "not a regular file";
+    return rtAccessDenied;  // a directory, a FIFO or a device is no file of ours
   }
   f.fd = fd;
   f.forWrite = forWrite;
@@ -173,6 +210,10 @@ void SyncDir(const std::string& dir) {
 }
 
 }  // namespace
+
+int FLastErrno() { return lastErrno; }
+std::string FLastSysText() { return lastText; }
+int FSysCode(int err, bool write) { return DosCode(err, write ? rtDiskWrite : rtDiskRead); }
 
 void FileFaultAt(FileOp op, int k, int code) {
   faults[static_cast<int>(op)] = k > 0 ? FaultPlan{k, code} : FaultPlan{};
@@ -198,15 +239,39 @@ int FCreateExclusive(DosFile& f, const std::string& path) {
   return OpenWith(f, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
 }
 
+std::string FUniqueToken() {
+  uint8_t r[6] = {};
+  if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    static uint64_t n = 0;
+    const uint64_t t = static_cast<uint64_t>(::time(nullptr)) ^ (++n << 40) ^
+                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&n));
+    for (int k = 0; k < 6; ++k) r[k] = static_cast<uint8_t>(t >> (8 * k));
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string t = std::to_string(static_cast<long>(::getpid())) + "-";
+  for (const uint8_t b : r) {
+    t += kHex[b >> 4];
+    t += kHex[b & 15];
+  }
+  return t;
+}
+
 int FCreateReplace(DosFile& f, const std::string& path) {
-  const std::string temp = path + ".tmp~" + std::to_string(static_cast<long>(::getpid()));
-  const int c = OpenWith(f, temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, true, FileOp::Create);
+  int c = 0;
+  std::string temp;
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = path + ".tmp~" + FUniqueToken();
+    c = OpenWith(f, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
+    if (c != rtAccessDenied || lastErrno != EEXIST) break;
+  }
   f.path = path;
   if (c != 0) return c;
   f.tempPath = temp;
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the permissions of the regular file it replaces (never those of a device
+  // or of a link's target: a link under the name is replaced, not followed); else 0666 less the
+  // umask, as created.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) (void)::fchmod(f.fd, st.st_mode & 07777);
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(f.fd, st.st_mode & 07777);
   return 0;
 }
 
@@ -214,6 +279,7 @@ int FRead(DosFile& f, void* buf, size_t n, size_t* got) {
   if (got != nullptr) *got = 0;
   if (f.fd < 0) return rtFileNotOpen;
   if (f.forWrite) return rtNotOpenInput;
+  Note(0);
   if (const int c = Fault(FileOp::Read)) return c;
   size_t done = 0;
   auto* p = static_cast<uint8_t*>(buf);
@@ -234,6 +300,7 @@ int FRead(DosFile& f, void* buf, size_t n, size_t* got) {
 int FWrite(DosFile& f, const void* buf, size_t n) {
   if (f.fd < 0) return rtFileNotOpen;
   if (!f.forWrite) return rtNotOpenOutput;
+  Note(0);
   if (const int c = Fault(FileOp::Write)) return c;
   size_t done = 0;
   const auto* p = static_cast<const uint8_t*>(buf);
@@ -311,6 +378,7 @@ int FErase(const std::string& path) {
 }
 
 int FRename(const std::string& from, const std::string& to) {
+  Note(0);
   if (const int c = Fault(FileOp::Rename)) return c;
   if (::rename(from.c_str(), to.c_str()) != 0) return DosCode(errno, rtDiskWrite);
   return 0;

@@ -150,8 +150,11 @@ int FOpenRead(DosFile& f, const std::string& path);
 int FOpenAppend(DosFile& f, const std::string& path);  // 2 when the file does not exist
 int FCreate(DosFile& f, const std::string& path);      // create or truncate in place
 int FCreateExclusive(DosFile& f, const std::string& path);  // fails if the name exists (no link is followed)
-// Creates a temporary file beside `path`; FCommit flushes it to disk and renames it over `path`.
+// Creates a temporary file beside `path` (exclusively, under a name no other program can
+// foresee, never through a link); FCommit flushes it to disk and renames it over `path`.
 int FCreateReplace(DosFile& f, const std::string& path);
+// A token for names of one's own: the process id and 48 random bits ("1234-9f0c...").
+std::string FUniqueToken();
 // Reads exactly n bytes; a short read gives rtDiskRead (100) and `got` tells how many came.
 int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
 int FWrite(DosFile& f, const void* buf, size_t n);
@@ -163,6 +166,15 @@ int FErase(const std::string& path);
 // Renames `from` over `to` (one step: `to` is the old file or the new one, never neither).
 int FRename(const std::string& from, const std::string& to);
 bool FExists(const std::string& path);
+// Every open refuses (access denied, 5) what is not a regular file, without waiting on a FIFO or a
+// device. What the last failed operation met: errno (0 for a fault of the seam), and the system's
+// own words when no code of the error table fits it (a directory, a link loop, a name too long:
+// strerror; "not a regular file"), else "".
+int FLastErrno();
+std::string FLastSysText();
+// The I/O result code of an errno, as the operations here give it (write: 101 for the rest, else
+// 100); also notes it for FLastErrno / FLastSysText.
+int FSysCode(int err, bool write);
 
 // Fault seam for tests: the k-th file operation of the given kind from now (1-based) fails with
 // `code`. Kinds count separately. k = 0 turns the fault off.

@@ -41,6 +41,10 @@ struct QuarlinState {
   TFont FontArray = {};
   int gd = 0, gm = 0;
   std::string DataDirOverride;  // when not empty, DataDir() answers this (tests)
+  // The log: "" for Quarlin.log in the current directory; where that cannot be written, the
+  // copy in $XDG_STATE_HOME/kelmo/ (LogElsewhere) or none at all (LogOff), said once.
+  std::string LogElsewhere;
+  bool LogOff = false;
   // mouse and event areas
   TMouseAreaEntry MouseArea[NumEventMouse + 1];
   uint16_t MouseX = 100, MouseY = 100;

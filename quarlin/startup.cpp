@@ -1,5 +1,6 @@
 // Start-up of the library (font, graphics mode, start-up picture, palette, mouse), the dated log
 // "Quarlin.log", the exit handler ShutDown, the DAC triplet write and the CMOS clock reader.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -121,18 +122,60 @@ void InitQuarlin() {
   addlog(": ------------ Quarlin: Normal Initialising -------------- ", 0);
 }
 
-void addlog(const std::string& s, uint16_t h) {
+namespace {
+
+// Appends one line to the log file `path`; 0 or the I/O code.
+int AppendLine(const std::string& path, const std::string& line) {
   DosFile f;
-  int r = FOpenAppend(f, kLogName);
-  if (r == rtFileNotFound) IoCheck(FCreate(f, kLogName));
-  // Any other failure to open shows at the write below (file not open).
+  int r = FOpenAppend(f, path);
+  if (r == rtFileNotFound) r = FCreate(f, path);
+  if (r != 0) return r;
+  r = FWrite(f, line.data(), line.size());
+  const int c = FClose(f);
+  return r != 0 ? r : c;
+}
+
+// The log's stand-in in the user's state directory; "" when there is none.
+std::string StateLog() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (state != nullptr && state[0] == '/') {
+    dir = state;
+  } else if (home != nullptr && home[0] == '/') {
+    dir = std::string(home) + "/.local/state";
+  } else {
+    return "";
+  }
+  dir += "/kelmo";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec) ? dir + "/" + kLogName : "";
+}
+
+}  // namespace
+
+void addlog(const std::string& s, uint16_t h) {
   std::string line = std::to_string(GetCMOS(7)) + "-" + std::to_string(GetCMOS(8)) + " " +
                      std::to_string(GetCMOS(4)) + ":" + std::to_string(GetCMOS(2)) + ":" +
                      std::to_string(GetCMOS(0)) + " - " + s + std::to_string(h);
   line = Utf8(line) + "\r\n";
-  r = FWrite(f, line.data(), line.size());
-  if (r != 0) FailWith(f, r);
-  IoCheck(FClose(f));
+  if (!ql.LogOff) {
+    const std::string path = ql.LogElsewhere.empty() ? kLogName : ql.LogElsewhere;
+    if (const int r = AppendLine(path, line); r != 0) {
+      // The editor goes on without the log it cannot write (a full disk, a directory that takes
+      // no file), or with the one in the state directory; it says so once.
+      const std::string why = path + ": " + ErrMsg(r);
+      const std::string other = ql.LogElsewhere.empty() ? StateLog() : "";
+      if (!other.empty() && AppendLine(other, line) == 0) {
+        ql.LogElsewhere = other;
+        ConsoleWriteLn(Tr("Журнал не записать (") + why + Tr("), он ведётся в ") + other);
+      } else {
+        ql.LogOff = true;
+        ConsoleWriteLn(Tr("Журнал не записать (") + why + Tr("), программа работает без него"));
+      }
+    }
+  }
   if (s.empty() || s[0] != ':') Halt(h);
 }
 

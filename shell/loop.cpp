@@ -236,6 +236,10 @@ void MainLoop() {
       ShowHelp();
       continue;
     }
-    if (KeyInRes(0) == kEsc || MouseEvent(kAreaExit)) return;
+    if (KeyInRes(0) == kEsc || MouseEvent(kAreaExit)) {
+      if (MayLeave(KeyInRes(0) == kEsc)) return;
+    } else {
+      sh.LossWarned = false;
+    }
   }
 }

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
   if (code == 0) RememberSettings(false);  // Esc, Exit or the window closed
   const int rc = RunExitProcs(code);
   ReportRecovery();
+  sh.lock.Release();
   return rc;
 }

@@ -1,9 +1,13 @@
 // The recovery scheme NAME.recovered: the unsaved changes written by the scheme writer at the end
 // of the editor and after 30 s without input, removed by a successful save, and announced at start
-// when it is newer than the scheme.
+// when it is newer than the scheme. Where the scheme's directory takes no new file it goes to
+// $XDG_STATE_HOME/kelmo/ (~/.local/state/kelmo/). Where it cannot be written at all, Esc or Exit
+// with unsaved changes first warns and keeps the editor open; Esc again leaves without them.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,27 @@ long long ModTime(const std::string& path) {
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
+// The recovery scheme's stand-in in the user's state directory: NAME's base name + ".recovered";
+// "" when there is no such directory to be had.
+std::string StateRecoveryName() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (state != nullptr && state[0] == '/') {
+    dir = state;
+  } else if (home != nullptr && home[0] == '/') {
+    dir = std::string(home) + "/.local/state";
+  } else {
+    return "";
+  }
+  dir += "/kelmo";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) return "";
+  const std::string name = bd.Name.str();
+  return dir + "/" + name.substr(name.rfind('/') + 1) + ".recovered";
+}
+
 }  // namespace
 
 std::string RecoveryName() { return bd.Name.str() + ".recovered"; }
@@ -36,15 +61,44 @@ std::string RecoveryName() { return bd.Name.str() + ".recovered"; }
 bool WriteRecovery() {
   if (!sh.Editing || !SchemeUnsaved()) return false;
   std::vector<uint8_t> img = SchemeImage(bd);
-  if (img == sh.RecoveryImage && ModTime(RecoveryName() + kExts[0]) >= 0) return true;
-  const bool ok = !SaveScheme(RecoveryName(), bd);  // a failure leaves the editor as it was
-  if (ok) sh.RecoveryImage = std::move(img);
+  if (img == sh.RecoveryImage && !sh.RecoveryWhere.empty() &&
+      ModTime(sh.RecoveryWhere + kExts[0]) >= 0)
+    return true;
+  // A failure leaves the editor as it was.
+  std::string where = RecoveryName();
+  bool ok = !SaveScheme(where, bd);
+  if (!ok) {
+    where = StateRecoveryName();
+    ok = !where.empty() && where != RecoveryName() && !SaveScheme(where, bd);
+  }
+  if (ok) {
+    sh.RecoveryImage = std::move(img);
+    sh.RecoveryWhere = where;
+  }
   return ok;
 }
 
 void RemoveRecovery() {
-  for (const char* ext : kExts) (void)::unlink((RecoveryName() + ext).c_str());
+  for (const char* ext : kExts) {
+    (void)::unlink((RecoveryName() + ext).c_str());
+    if (!sh.RecoveryWhere.empty()) (void)::unlink((sh.RecoveryWhere + ext).c_str());
+  }
   sh.RecoveryImage.clear();
+  sh.RecoveryWhere.clear();
+}
+
+bool MayLeave(bool esc) {
+  if (!SchemeUnsaved() || WriteRecovery()) {
+    sh.LossWarned = false;
+    return true;
+  }
+  if (sh.LossWarned && esc) return true;
+  sh.LossWarned = true;
+  const std::string why = Tr("Изменения не сохранены, и их не записать в ") + RecoveryName() +
+                          Tr(": Save, или Esc ещё раз - выйти без них");
+  ShowMessage(Esc('2') + why);
+  addlog(":" + why + " ", 0);
+  return false;
 }
 
 void AnnounceRecovery() {
@@ -68,10 +122,16 @@ void IdleRecovery(bool input) {
 
 void EndRecovery(int code) {
   if (code == 0 || ModelInvariantsHold(nullptr)) sh.Recovered = WriteRecovery();
+  if (sh.Recovered || !sh.Editing || !SchemeUnsaved()) return;
+  sh.Lost = true;
+  addlog(Tr(":Несохранённые изменения потеряны: схему ") + RecoveryName() + Tr(" не записать. "), 0);
 }
 
 void ReportRecovery() {
   if (sh.Recovered) {
-    ConsoleWriteLn(Tr("Несохранённые изменения записаны в схему ") + RecoveryName());
+    ConsoleWriteLn(Tr("Несохранённые изменения записаны в схему ") + sh.RecoveryWhere);
+  } else if (sh.Lost) {
+    ConsoleWriteLn(Tr("Несохранённые изменения потеряны: схему ") + RecoveryName() +
+                   Tr(" не записать."));
   }
 }

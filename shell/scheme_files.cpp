@@ -29,6 +29,21 @@ void WaitForEnter() {
 
 void Load() {
   const std::string name = bd.Name.str();
+  sh.lock.Release();  // a lock of an earlier run in this process (tests run the editor again)
+  SchemeLockResult lock = LockScheme(name, "kelmo");
+  if (lock.busy) {
+    // Two editors on one scheme would overwrite each other's work: the second opens nothing.
+    const std::string why = Tr("Схема ") + name + Tr(" уже открыта другой программой (") +
+                            Cp866(lock.holder.empty() ? "?" : lock.holder) +
+                            Tr("); она не открыта второй раз. ");
+    CloseGraph();
+    ConsoleWriteLn(why);
+    addlog(why, rtAccessDenied);  // a fatal line: it ends the program
+  }
+  if (lock.fault) {
+    addlog(Tr(":Схема открыта без блокировки: ") + lock.fault.file + " - " + ErrMsg(lock.fault.code) + " ", 0);
+  }
+  sh.lock = std::move(lock.lock);
   const SaveRepair fix = RepairInterruptedSave(name);
   if (!fix.text.empty()) addlog(":" + fix.text, 0);
   if (fix.fault) EndWithFault(fix.fault);
@@ -46,7 +61,14 @@ void Load() {
 }
 
 void EndWithFault(const FileFault& f) {
-  if (f.text.empty()) Halt(f.code);  // a plain I/O error: the shutdown tells its text
+  if (f.text.empty() && f.sys.empty()) Halt(f.code);  // a plain I/O error: the shutdown tells it
+  if (f.text.empty()) {
+    // The error table has no text that fits: the file and the system's words before the shutdown.
+    const std::string why = f.file + ": " + Cp866(f.sys) + ". ";
+    CloseGraph();
+    ConsoleWriteLn(why);
+    addlog(why, static_cast<uint16_t>(f.code));
+  }
   // A damaged file: its message on the console once the graphics mode is closed, and in the log.
   CloseGraph();
   ConsoleWriteLn(f.text);
@@ -65,7 +87,11 @@ bool Save() {
   }
   // The old files are as they were and the scheme stays in memory: the user can mend the cause
   // (a directory, the permissions, the space) and save again.
-  const std::string why = Tr("Схема не записана: ") + ErrMsg(f.code);
+  std::string why = Tr("Схема не записана: ") + ErrMsg(f.code);
+  if (f.sys == "read-only file")
+    why = Tr("Схема не записана: файл ") + f.file + Tr(" только для чтения");
+  else if (!f.sys.empty())
+    why += " (" + Cp866(f.sys) + ")";
   ShowMessage(Esc('2') + why);
   addlog(":" + why + " (" + f.file + Tr("), код "), static_cast<uint16_t>(f.code));
   return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "parts/parts.h"
 #include "quarlin/quarlin.h"
 
@@ -69,6 +70,10 @@ struct ShellState {
   parts::Library parts;       // the part library, loaded at the first "f"
   bool partsLoaded = false;
   std::string lastPart;       // the name of the part placed last, offered by the next "f"
+  SchemeLock lock;            // the scheme's lock, held from start-up to the end of the program
+  std::string RecoveryWhere;  // the recovery scheme's name as last written ("" none)
+  bool LossWarned = false;    // Esc or Exit was refused once: unsaved changes with no recovery
+  bool Lost = false;          // the end came with unsaved changes that could not be kept
 };
 extern ShellState sh;
 
@@ -107,7 +112,10 @@ void ReleaseCheckOverlay();  // the next input event takes it away
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 struct FileFault;
-// At start: puts right a save that was cut short, then reads the scheme `bd.Name`.
+// At start: takes the scheme's lock (a scheme another program holds is not opened: the holder is
+// named on the console and in the log, exit code 5), puts right a save that was cut short, then
+// reads the scheme `bd.Name`. Without a lock file to be had anywhere the editor goes on unlocked
+// and logs it.
 void Load();
 // Ends the program for a fault of the scheme's files: a damaged file's message goes to the
 // console (after the graphics mode is closed) and, as a fatal line, to the log.
@@ -186,9 +194,14 @@ void AnnounceRecovery();
 // The idle poll's part: the recovery scheme written after 30 s without input while there are
 // unsaved changes (once for each state of the scheme).
 void IdleRecovery(bool input);
+// Esc or Exit: true when the editor may end. With unsaved changes that no recovery scheme can
+// keep, the first time it warns in the message strip and the log and answers false; Esc then
+// again answers true.
+bool MayLeave(bool esc);
 // The end of the editor with the program's end code: the recovery scheme when needed, after Esc,
 // Exit or the window closed (code 0) and after a run-time error while the model holds its
-// invariants (a broken model is not written).
+// invariants (a broken model is not written); else the loss logged, then told on the console by
+// ReportRecovery.
 void EndRecovery(int code);
 // After the shutdown line: the console names the recovery scheme written at the end.
 void ReportRecovery();

@@ -20,12 +20,23 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <cstdlib>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/random.h>
 
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
 constexpr size_t kMaxRowBytes = size_t{1} << 20;
+// The largest job read (a board of about 4 m square at 300 dots per inch) and the most raster rows
+// a picture may have: anything larger is refused before it is held in memory.
+constexpr size_t kMaxJobBytes = size_t{256} << 20;
+constexpr size_t kMaxRows = size_t{64} << 20;
 constexpr png_uint_32 kDotsPerMetre = 11811;  // 300 dpi
 
 struct Malformed {
@@ -184,6 +195,8 @@ std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
         throw Malformed{at, "raster row of " + count + " bytes cut short: only " +
                                 std::to_string(job.size() - data) + " data bytes follow"};
       }
+      if (rows.size() >= kMaxRows)
+        throw Malformed{at, "more than " + std::to_string(kMaxRows) + " raster rows"};
       rows.push_back(Row{data, n});
       i = data + n;
       continue;
@@ -216,10 +229,13 @@ std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
 
 // Writes the picture; the rows are inverted (PNG grey: 0 is black). Returns an error text or "".
 // No C++ object lives across the libpng calls, which report errors by longjmp.
-const char* WritePng(const char* path, const uint8_t* pixels, size_t stride, png_uint_32 w,
+const char* WritePng(int fd, const uint8_t* pixels, size_t stride, png_uint_32 w,
                      png_uint_32 h) {
-  FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return std::strerror(errno);
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) {
+    ::close(fd);
+    return std::strerror(errno);
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
@@ -242,6 +258,20 @@ const char* WritePng(const char* path, const uint8_t* pixels, size_t stride, png
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) return std::strerror(errno);
   return "";
+}
+
+// A name of this run's own beside the output: the process and 48 random bits.
+std::string UniqueToken() {
+  uint8_t r[6] = {};
+  if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+    for (int k = 0; k < 6; ++k) r[k] = static_cast<uint8_t>(std::rand());
+  static const char kHex[] = "0123456789abcdef";
+  std::string t = std::to_string(static_cast<long>(::getpid())) + "-";
+  for (const uint8_t b : r) {
+    t += kHex[b >> 4];
+    t += kHex[b & 15];
+  }
+  return t;
 }
 
 int Fail(const std::string& msg) {
@@ -294,9 +324,23 @@ int main(int argc, char** argv) {
   {
     FILE* f = std::fopen(argv[1], "rb");
     if (f == nullptr) return Fail(jobPath + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > kMaxJobBytes) {
+      std::fclose(f);
+      return Fail(jobPath + ": the job is larger than " + std::to_string(kMaxJobBytes >> 20) +
+                  " MB; not read");
+    }
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) job.insert(job.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      if (job.size() + n > kMaxJobBytes) {  // a pipe or a device without end
+        std::fclose(f);
+        return Fail(jobPath + ": the job is larger than " + std::to_string(kMaxJobBytes >> 20) +
+                    " MB; not read");
+      }
+      job.insert(job.end(), buf, buf + n);
+    }
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) return Fail(jobPath + ": read error");
@@ -321,8 +365,25 @@ int main(int argc, char** argv) {
       pixels[y * stride + k] = static_cast<uint8_t>(~job[rows[y].at + k]);
     }
   }
-  const char* err = WritePng(argv[2], pixels.data(), stride, static_cast<png_uint_32>(stride * 8),
+  // Written beside the old picture and renamed over it once whole: a failure (a full disk) leaves
+  // the old one as it was and no cut PNG. A link under the name is replaced, not followed.
+  const std::string out = argv[2];
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    temp = out + ".tmp~" + UniqueToken();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail(out + ": " + std::strerror(errno));
+  struct stat old {};
+  if (::lstat(out.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+  const char* err = WritePng(fd, pixels.data(), stride, static_cast<png_uint_32>(stride * 8),
                              static_cast<png_uint_32>(rows.size()));
-  if (*err != 0) return Fail(std::string(argv[2]) + ": " + err);
+  if (*err == 0 && ::rename(temp.c_str(), out.c_str()) != 0) err = std::strerror(errno);
+  if (*err != 0) {
+    (void)::unlink(temp.c_str());
+    return Fail(out + ": " + err);
+  }
   return 0;
 }

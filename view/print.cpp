@@ -242,7 +242,52 @@ bool PrintFits() {
   return TilesAcross(sx, maxX, W, kDotsPerMM) != 0 && TilesDown(sy, maxY, H, kDotsPerMM) != 0;
 }
 
+namespace {
+
+// A board wider or taller than a metre (a stray pad, most often) makes a job of gigabytes: the
+// print asks first, naming the size and the pad farthest from the middle of them all. True when
+// the print goes on (small enough, or Enter).
+bool LargePrintConfirmed() {
+  float sx, sy, maxX, maxY;
+  MaxMinSearch(sx, sy, maxX, maxY, true);
+  if (!(sx <= maxX && sy <= maxY)) return true;
+  const double w = static_cast<double>(maxX) - sx, h = static_cast<double>(maxY) - sy;
+  if (w <= 1000 && h <= 1000) return true;
+  double cx = 0, cy = 0;
+  const int n = PinCount();
+  for (int i = 0; i < n; ++i) {
+    cx += bd.pin[i].x;
+    cy += bd.pin[i].y;
+  }
+  cx /= n;
+  cy /= n;
+  int far = 0;
+  double best = -1;
+  for (int i = 0; i < n; ++i) {
+    const double d = (bd.pin[i].x - cx) * (bd.pin[i].x - cx) + (bd.pin[i].y - cy) * (bd.pin[i].y - cy);
+    if (d > best) {
+      best = d;
+      far = i;
+    }
+  }
+  auto mm = [](double v) { return std::to_string(static_cast<long long>(v + (v < 0 ? -0.5 : 0.5))); };
+  ShowMessage(Esc('4') + Tr("Печать ") + mm(w) + " x " + mm(h) + Tr(" мм, дальняя площадка ") +
+              std::to_string(far) + " (" + mm(bd.pin[far].x) + ", " + mm(bd.pin[far].y) +
+              Tr("): Enter - печатать, другая клавиша - нет"));
+  while (ql.ButtonMouse != 0) KeyIn();  // the click on Print let go first
+  do {
+    KeyIn();
+  } while (ql.KeyInResult == 0 || ql.ButtonMouse != 0);
+  const bool yes = KeyInRes(0) == kEnter;
+  ClearKeyInResult();  // the answer does nothing else
+  if (!yes) ShowMessage(Esc('3') + Tr("Печать отменена"));
+  return yes;
+}
+
+}  // namespace
+
 void PrintJob() {
+  if (PrintFits() && !LargePrintConfirmed()) return;
   if (!PrintFits()) {
     // Too large to print: nothing is written, and the scheme stays as it is in the editor.
     const std::string why = Tr("Печать невозможна: строка растра длиннее 32767 байт. ");
@@ -255,17 +300,15 @@ void PrintJob() {
   DosFile lst;
   OpenGuard lstGuard{lst};
   Job job;
-  if (job.Ok(FCreate(lst, kJobName))) {
+  // Written beside the old job and renamed over it once whole: a print that fails leaves the old
+  // lp.prn as it was, and a link under the name is replaced, never written through.
+  if (job.Ok(FCreateReplace(lst, kJobName))) {
     SetVisual(true, true);
     job.Ok(Print(lst));
     job.Put(lst, "\x0C\x0D\x0A", 3);
-    job.Ok(FClose(lst));
+    if (job.code == 0) job.Ok(FClose(lst));
     SetVisual(vw.aVisualF, vw.aVisualS);
-    // A job that could not be finished is no job: it goes.
-    if (job.code != 0) {
-      FAbandon(lst);
-      (void)FErase(kJobName);
-    }
+    if (job.code != 0) FAbandon(lst);  // a job that could not be finished is no job
   }
   if (job.code == 0) return;
   const std::string why = Tr("Печать не выполнена: ") + ErrMsg(job.code);

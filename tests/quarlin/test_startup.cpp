@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,32 +84,48 @@ TEST_F(StartupTest, LogCreatedWithNoLeadingZerosAndUtf8Text) {
   EXPECT_EQ(Slurp("Quarlin.log"), "1-7 9:5:3 - : Привет 0\r\n31-12 23:59:59 - :x 65535\r\n");
 }
 
-TEST_F(StartupTest, LogThatCannotBeOpenedEndsWithAnIoError) {
+// A log that cannot be written (here a directory under its name) ends nothing: the lines go to
+// the copy in the state directory, or nowhere when there is none either, and the console says so
+// once; a fatal line still ends the program with its own code.
+TEST_F(StartupTest, ALogThatCannotBeWrittenEndsNothingAndIsToldOnce) {
   std::filesystem::create_directory("Quarlin.log");
-  int code = 0;
-  try {
-    addlog(": x ", 0);
-  } catch (const RunError& e) {
-    code = e.code;
+  std::filesystem::create_directory("state");
+  std::ofstream("state/afile") << "a file, no directory";
+  const std::string state = (std::filesystem::current_path() / "state").string();
+  struct Case {
+    std::string home;  // XDG_STATE_HOME
+    std::string told, where;
+  } const cases[] = {
+      {state, "он ведётся в " + state + "/kelmo/Quarlin.log", state + "/kelmo/Quarlin.log"},
+      {state + "/afile/x", "программа работает без него", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home);
+    ql.LogElsewhere.clear();
+    ql.LogOff = false;
+    ::setenv("XDG_STATE_HOME", c.home.c_str(), 1);
+    testing::internal::CaptureStdout();
+    addlog(": one ", 0);
+    addlog(": two ", 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    EXPECT_EQ(out.find("Журнал"), out.rfind("Журнал")) << "told more than once: " << out;
+    if (!c.where.empty()) {
+      const std::string log = Slurp(c.where);
+      EXPECT_NE(log.find(": one 0"), std::string::npos);
+      EXPECT_NE(log.find(": two 0"), std::string::npos);
+    }
+    int code = -1;
+    try {
+      addlog("fatal ", 7);
+    } catch (const RunError& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 7);
   }
-  EXPECT_EQ(code, rtFileNotOpen);
-}
-
-// The shutdown's own log line cannot be written: the end goes on with that I/O error's code, the
-// console line is written once, the handler does not run again, and the old handler still runs.
-TEST_F(StartupTest, ShutdownWhoseLogWriteFailsEndsOnceWithTheIoCode) {
-  rt.ExitProc = OldHandler;
-  ASSERT_EQ(TryInit(), -1);
-  std::filesystem::remove("Quarlin.log");
-  std::filesystem::create_directory("Quarlin.log");
-  testing::internal::CaptureStdout();
-  const int code = RunExitProcs(0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, rtFileNotOpen);
-  EXPECT_FALSE(graph.open);
-  EXPECT_EQ(out, "Quarlin: Shutdown. Message: Your program correct halted\n");
-  EXPECT_EQ(oldHandlerRuns, 1);
-  EXPECT_EQ(rt.ExitProc, nullptr);
+  ::unsetenv("XDG_STATE_HOME");
+  ql.LogElsewhere.clear();
+  ql.LogOff = false;
 }
 
 TEST(GetCMOS, BcdDecodingClampsAt60) {

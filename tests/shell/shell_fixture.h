@@ -3,8 +3,7 @@
 // module's state fresh: the ground of the in-process shell tests.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +26,7 @@ class ShellFixture : public ::testing::Test {
     std::filesystem::current_path(dir);
     // The editor's remembered settings live in the scratch directory (none at first).
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);  // never the tester's own
     MachineReset();
     MachineStart(&kHeadlessHost);
     ql = QuarlinState{};

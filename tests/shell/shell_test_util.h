@@ -362,7 +362,8 @@ inline RunResult RunScript(const fs::path& dir, const std::vector<std::string>& 
   WriteFile(dir / "script.txt", script);
   return RunIn(dir, args,
                {{"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", (dir / "script.txt").string()},
-                {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                {"XDG_STATE_HOME", (dir / "state").string()}},
                timeoutSec);
 }
 

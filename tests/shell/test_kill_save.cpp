@@ -5,7 +5,9 @@
 // new comment of detail 0 ("v" and the step number) before each press of "s". After each kill the
 // start-up's repair of a cut save runs (as the next start of the editor would), and then the files
 // must all come from the same save: a mixed set fails the test. The rounds in which the kill left
-// a mixed set before the repair are counted and shown.
+// a mixed set before the repair are counted and shown. In every round a second editor is started
+// on the same scheme while the first one holds it (and saves on): the second must refuse, naming
+// the first, and open nothing (its start-up repair would otherwise cut into the first's saves).
 //
 // KELMO_KILL_ROUNDS sets the number of kills (default 40).
 #include <gtest/gtest.h>
@@ -118,8 +120,9 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
   std::uniform_int_distribution<int> delayMs(15, 400);
 
   int step = 0, mixed = 0, mixedBefore = 0, killedInSave = 0, saves = 0, resets = 0, finished = 0;
-  int finishedByRepair = 0;
+  int finishedByRepair = 0, refused = 0;
   WriteBase(dir / "k");
+  WriteFile(dir / "second.txt", "quit\n");
   for (int r = 0; r < rounds; ++r) {
     SCOPED_TRACE("round " + std::to_string(r));
     if (step >= kMaxStep) {
@@ -131,6 +134,7 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
     for (int g = step + 1; g <= std::min(step + 40, kMaxStep); ++g) script += Step(g);
     script += "quit\n";
     WriteFile(dir / "script.txt", script);
+    fs::remove(dir / "Quarlin.log");
     const pid_t pid = Spawn(dir, KelmoBinary(), {"k"},
                             {{"KELMO_HOST", "headless"},
                              {"KELMO_SCRIPT", (dir / "script.txt").string()},
@@ -138,14 +142,59 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
                              {"WAYLAND_DISPLAY", ""}},
                             dir / "stdout.txt");
     ASSERT_NE(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
-    ::kill(pid, SIGKILL);
+    // The second editor, once the first holds the scheme.
+    const std::string holder = "kelmo, pid " + std::to_string(static_cast<long>(pid)) + ",";
+    for (int t = 0; t < 5000 && ReadFile(dir / "k.lock").rfind(holder, 0) != 0; ++t)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    bool reaped = false;
+    if (ReadFile(dir / "k.lock").rfind(holder, 0) == 0) {
+      const pid_t second = Spawn(dir, KelmoBinary(), {"k"},
+                                 {{"KELMO_HOST", "headless"},
+                                  {"KELMO_SCRIPT", (dir / "second.txt").string()},
+                                  {"DISPLAY", ""},
+                                  {"WAYLAND_DISPLAY", ""}},
+                                 dir / "stdout2.txt");
+      ASSERT_NE(second, 0);
+      bool timedOut = false;
+      const int code = WaitExit(second, 60, &timedOut);
+      ASSERT_FALSE(timedOut);
+      reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!reaped) {  // the first held the scheme all along
+        ++refused;
+        const std::string out = ReadFile(dir / "stdout2.txt");
+        EXPECT_EQ(code, rtAccessDenied) << out;
+        EXPECT_NE(out.find("уже открыта другой программой (" + holder), std::string::npos) << out;
+      }
+    } else {
+      ADD_FAILURE() << "the editor did not take its lock: " << ReadFile(dir / "k.lock");
+    }
+    if (!reaped) {
+      // Until the kill, the start-up repair of a program that could not take the lock runs over
+      // and over: it must leave every save in progress alone.
+      const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(rng));
+      while (std::chrono::steady_clock::now() < killAt) {
+        const InDir in(dir);
+        const SaveRepair busy = RepairInterruptedSave("k");
+        ASSERT_FALSE(busy.fault) << busy.fault.code;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+          reaped = true;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    }
+    if (!reaped) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
     if (WIFEXITED(status)) {
       ++finished;  // the script ran out before the kill
       EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "stdout.txt");
     }
+
+    const std::string log = ReadFile(dir / "Quarlin.log");
+    EXPECT_EQ(log.find("Схема не записана"), std::string::npos) << "a save failed: " << log;
 
     // What a save under way leaves: the kill came inside a save.
     auto leftovers = [&dir] {
@@ -192,9 +241,10 @@ TEST(KillSave, FilesStayWholeWhenTheProgramIsKilledWhileSaving) {
   std::printf(
       "kills: %d (%d after the script had ended), saves completed: %d, kills inside a save: %d, "
       "mixed sets before the repair: %d, saves finished by the repair: %d, mixed sets after it: "
-      "%d, restarts from the base scheme: %d\n",
-      rounds, finished, saves, killedInSave, mixedBefore, finishedByRepair, mixed, resets);
+      "%d, restarts from the base scheme: %d, second editors refused: %d\n",
+      rounds, finished, saves, killedInSave, mixedBefore, finishedByRepair, mixed, resets, refused);
   EXPECT_EQ(mixed, 0);
+  EXPECT_GT(refused, 0) << "no second editor met a first one";
   RecordProperty("mixed_sets", mixed);
   RecordProperty("mixed_sets_before_repair", mixedBefore);
   RecordProperty("kills_inside_save", killedInSave);

@@ -248,13 +248,19 @@ INSTANTIATE_TEST_SUITE_P(Shell, LoopTest, ::testing::ValuesIn(kCases),
 
 using StartTest = ShellFixture;
 
-TEST_F(StartTest, SchemeNameIsCutTo42CharactersBeforeTheFilesAreNamed) {
-  const std::string longName(50, 'n');
-  WriteScheme(longName.substr(0, 42), {{10, 10, kPadRound}, {20, 20, kPadRound}}, {}, {});
+// A long name is never cut: the scheme whose name shares its first 42 characters is another one,
+// left as it is by the load and by a save.
+TEST_F(StartTest, ALongSchemeNameNamesItsOwnFilesWhole) {
+  const std::string longName = "amplifier_second_revision_of_the_output_stage/amp";
+  fs::create_directories(longName.substr(0, longName.rfind('/')));
+  WriteScheme(longName, {{10, 10, kPadRound}, {20, 20, kPadRound}}, {}, {});
+  WriteScheme(longName.substr(0, 42), {{5, 5, kPadRound}}, {}, {});
+  const std::string other = ReadFile(longName.substr(0, 42) + ".pin");
   rt.args = {longName};
-  EXPECT_TRUE(RunEditor("wait 100\nkey Esc\n"));
-  EXPECT_EQ(bd.Name.str(), longName.substr(0, 42));
+  EXPECT_TRUE(RunEditor("wait 100\nkey s\nwait 100\nkey Esc\n"));
+  EXPECT_EQ(bd.Name.str(), longName);
   EXPECT_EQ(PinCount(), 2);
+  EXPECT_EQ(ReadFile(longName.substr(0, 42) + ".pin"), other);
 }
 
 TEST_F(StartTest, KeyWaitingAtStartIsReadAndDropped) {

@@ -281,6 +281,37 @@ TEST_F(Reliability, SaveOverFilesThatCannotBeReplacedKeepsTheOldOnes) {
   }
 }
 
+// Where the scheme's directory takes no file, the unsaved work at the end goes to the user's state
+// directory and the console says where; where it can go nowhere, Esc first warns and keeps the
+// editor open (here a Save follows, and fails), and only a second Esc leaves without it.
+TEST_F(Reliability, UnsavedWorkThatCannotBeKeptBesideTheSchemeGoesElsewhereOrEscAsksTwice) {
+  fs::create_directories(dir / "src");
+  WriteScheme(dir / "src" / "t", kPads, kTracks, kDets);
+  if (!BindReadOnly(dir / "src", dir / "ro")) GTEST_SKIP() << "cannot make a read-only mount";
+  WriteFile(dir / "script.txt", EditThen("key Esc\nwait 300\nkey s\nwait 300\nkey Esc"));
+  const std::map<std::string, std::string> env = {
+      {"KELMO_HOST", "headless"}, {"KELMO_SCRIPT", (dir / "script.txt").string()}, {"DISPLAY", ""}};
+  auto env2 = env;
+  env2["XDG_STATE_HOME"] = (dir / "state").string();
+  RunResult r = RunIn(dir, {"ro/t"}, env2, 60);
+  EXPECT_EQ(r.code, 0) << r.out;
+  const fs::path kept = dir / "state" / "kelmo" / "t.recovered";
+  EXPECT_TRUE(fs::exists(kept.string() + ".pin"));
+  EXPECT_NE(r.out.find(kept.string()), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir / "Quarlin.log").find("Save, или Esc"), std::string::npos);
+
+  fs::remove(dir / "Quarlin.log");
+  env2["XDG_STATE_HOME"] = (dir / "ro" / "state").string();
+  r = RunIn(dir, {"ro/t"}, env2, 60);
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string log = ReadFile(dir / "Quarlin.log");
+  const size_t warned = log.find("и их не записать в ro/t.recovered: Save, или Esc ещё раз");
+  EXPECT_NE(warned, std::string::npos) << log;
+  EXPECT_LT(warned, log.find("Схема не записана")) << "the editor did not stay open: " << log;
+  EXPECT_NE(r.out.find("Несохранённые изменения потеряны"), std::string::npos) << r.out;
+  EXPECT_NE(log.find("Несохранённые изменения потеряны"), std::string::npos) << log;
+}
+
 // A print that cannot write its job tells why and the editor goes on: the user saves afterwards.
 TEST_F(Reliability, PrintWithoutAJobFileFailsAndTheEditorGoesOn) {
   WriteScheme(dir / "t", kPads, kTracks, kDets);

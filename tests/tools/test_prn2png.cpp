@@ -107,3 +107,27 @@ TEST_F(Prn2Png, EmptyJobAndBadCommandLineWriteNoPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job without end (a device) is refused at a stated size, soon; the picture goes beside its name
+// and is renamed over it, so a link under the name is replaced and its target left alone.
+TEST_F(Prn2Png, AnEndlessJobIsRefusedAndALinkedPictureIsNotWrittenThrough) {
+  std::string err;
+  EXPECT_EQ(Run("", err, "/dev/zero out.png"), 1);
+  EXPECT_NE(err.find("larger than 256 MB"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+  std::ofstream(dir / "target") << "someone else's";
+  fs::create_symlink(dir / "target", dir / "out.png");
+  ASSERT_EQ(Run(kStart + "\x1B*b1W\xF0\x1B*rbC", err), 0) << err;
+  EXPECT_FALSE(fs::is_symlink(dir / "out.png"));
+  std::ifstream t(dir / "target");
+  std::string s;
+  std::getline(t, s);
+  EXPECT_EQ(s, "someone else's");
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".tmp~") != std::string::npos;
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace

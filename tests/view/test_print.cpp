@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,10 +255,15 @@ TEST_F(PrintTest, TilesAreAddedWhileTheNextOriginReachesTheLastPad) {
 
 TEST_F(PrintTest, OldFilesAreReplacedAndAPlantedLinkIsNotFollowed) {
   kit::AddPad({10, 10, kPadRound});
-  enum { Junk, LinkToFile, DanglingLink } setups[] = {Junk, LinkToFile, DanglingLink};
+  enum { Junk, LinkToFile, DanglingLink, JobLinkToFile, JobLinkToDevice } setups[] = {
+      Junk, LinkToFile, DanglingLink, JobLinkToFile, JobLinkToDevice};
   for (const auto s : setups) {
-    std::ofstream("lp.prn", std::ios::binary) << std::string(200000, 'x');
+    fs::remove("lp.prn");
     std::ofstream("victim", std::ios::binary) << "keep me";
+    if (s == JobLinkToFile) fs::create_symlink("victim", "lp.prn");
+    if (s == JobLinkToDevice) fs::create_symlink("/dev/null", "lp.prn");
+    if (s != JobLinkToFile && s != JobLinkToDevice)
+      std::ofstream("lp.prn", std::ios::binary) << std::string(200000, 'x');
     if (s == Junk) std::ofstream("kelmo.tmp", std::ios::binary) << std::string(5000, 'y');
     if (s == LinkToFile) fs::create_symlink("victim", "kelmo.tmp");
     if (s == DanglingLink) fs::create_symlink("absent", "kelmo.tmp");
@@ -265,10 +271,58 @@ TEST_F(PrintTest, OldFilesAreReplacedAndAPlantedLinkIsNotFollowed) {
     const Job j = PrintedJob();
     EXPECT_EQ(j.error, "") << s;
     EXPECT_EQ(j.rows.size(), 576u) << s;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("lp.prn"))) << s << ": the link is replaced";
     EXPECT_FALSE(fs::exists(fs::symlink_status("kelmo.tmp"))) << s;
-    EXPECT_EQ(ReadAll("victim"), "keep me") << s;
+    EXPECT_TRUE(ReadAll("victim") == "keep me") << s << ": written through a link";
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_FALSE(fs::exists("absent")) << s;
   }
+}
+
+// A board wider or taller than a metre (a stray pad) asks in the message strip first, naming the
+// size and the pad farthest out: Enter prints, any other key leaves the last job as it was.
+TEST_F(PrintTest, ABoardOverAMetreAsksFirstEnterPrintsAnyOtherKeyCancels) {
+  kit::AddPad({0, 0, kPadRound});
+  kit::AddPad({10, 10, kPadRound});
+  kit::AddPad({1200, 0, kPadRound});  // the stray one
+  float sx, sy, mx, my;
+  MaxMinSearch(sx, sy, mx, my, true);
+  auto mm = [](double v) { return std::to_string(std::lround(v)); };
+  const std::string question = Esc('4') + Cp866("Печать ") + mm(double(mx) - sx) + " x " + mm(double(my) - sy) +
+                               Cp866(" мм, дальняя площадка 2 (1200, 0): Enter - печатать, другая клавиша - нет");
+  // The strips shown to the host, as pixels.
+  const int top = GetMaxY() - 110, bottom = GetMaxY() - 94, right = GetMaxX() - 350;
+  std::vector<std::string> shown;
+  HeadlessOnPresent([&](const uint8_t* fb, int, int, const uint32_t*) {
+    std::string strip;
+    for (int y = top; y <= bottom; ++y) strip.append(reinterpret_cast<const char*>(fb) + y * kVideoW + 20, right - 19);
+    shown.push_back(strip);
+  });
+  ShowMessage(question);
+  const std::string asked = shown.back();
+  ShowMessage(Esc('3') + Cp866("Печать отменена"));
+  const std::string cancelled = shown.back();
+  ReleaseMessage();
+
+  for (const char* key : {"x", "Esc", "Space", "Enter"}) {
+    SCOPED_TRACE(key);
+    std::ofstream("lp.prn", std::ios::binary) << "the last job";
+    shown.clear();
+    HeadlessSetScript(std::string("key ") + key + "\nwait 600000\n");
+    EXPECT_NO_THROW(PrintJob());
+    ReleaseMessage();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), asked), shown.end()) << "the question was not shown";
+    if (std::string(key) == "Enter") {
+      const Job j = ParseJob(ReadAll("lp.prn"));
+      EXPECT_EQ(j.error, "");
+      EXPECT_EQ(j.rows.size(), 576u);
+    } else {
+      EXPECT_EQ(ReadAll("lp.prn"), "the last job");
+      EXPECT_NE(std::find(shown.begin(), shown.end(), cancelled), shown.end()) << "the cancel was not told";
+      EXPECT_EQ(vw.PixPerMMX, 10.0f);
+    }
+  }
+  HeadlessOnPresent({});
 }
 
 TEST_F(PrintTest, SchemeWithoutPadsGivesAJobWithoutRows) {
@@ -321,8 +375,8 @@ TEST_F(PrintTest, BoardBeyondThePrintableSizeIsRefusedWithoutEndingOrWriting) {
   }
 }
 
-// A print that fails on its files stops there: no job is left (a job file that was made is
-// removed, a directory the user has under its name stays), nor the row store; the error's text
+// A print that fails on its files stops there: the job of the print before stays as it was (or
+// the directory the user has under its name), no new job nor the row store is left; the error's text
 // goes to the log, the view is as before, and the editor goes on.
 TEST_F(PrintTest, FileFailuresLeaveNoJobNorStoreAndTheEditorGoesOn) {
   struct Case {
@@ -351,13 +405,16 @@ TEST_F(PrintTest, FileFailuresLeaveNoJobNorStoreAndTheEditorGoesOn) {
     SetOrigin(5, 2.5f);
     fs::remove("Quarlin.log");
     if (c.dirName != nullptr) fs::create_directory(c.dirName);
+    const bool jobIsDir = c.dirName != nullptr && std::string(c.dirName) == "lp.prn";
+    if (!jobIsDir) std::ofstream("lp.prn", std::ios::binary) << "the last job";
     FileFaultAt(c.op, c.k, c.code);
     EXPECT_NO_THROW(PrintJob());
     FileFaultsOff();
-    for (const char* f : {"lp.prn", "kelmo.tmp"}) {
-      const bool theirs = c.dirName != nullptr && std::string(c.dirName) == f;
-      EXPECT_EQ(fs::exists(fs::symlink_status(f)), theirs) << f;
-    }
+    EXPECT_EQ(fs::exists(fs::symlink_status("kelmo.tmp")), !jobIsDir && c.dirName != nullptr);
+    if (jobIsDir) EXPECT_TRUE(fs::is_directory("lp.prn"));
+    else EXPECT_EQ(ReadAll("lp.prn"), "the last job");
+    for (const auto& e : fs::directory_iterator("."))
+      EXPECT_EQ(e.path().filename().string().find(".tmp~"), std::string::npos) << e.path();
     const std::string log = ReadAll("Quarlin.log");
     EXPECT_NE(log.find(Utf8(Cp866("Печать не выполнена: ") + ErrMsg(c.code)) + ", код " +
                        std::to_string(c.code)),
