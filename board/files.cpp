@@ -34,7 +34,9 @@
 namespace {
 
 constexpr size_t kPinRec = 9, kLineRec = 5, kDetRec = 125, kOldPins = 21, kOldDetRec = 85;
-constexpr const char* kExt[3] = {".pin", ".lin", ".det"};
+// The files of a save: the scheme's three, then the optional ones (written only when given).
+constexpr int kSchemeFiles = 3, kSaveFiles = 4;
+constexpr const char* kExt[kSaveFiles] = {".pin", ".lin", ".det", ".nets"};
 
 uint16_t GetW(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 void PutW(std::vector<uint8_t>& o, uint16_t v) {
@@ -362,11 +364,17 @@ LoadedScheme LoadScheme(const std::string& name) {
 
 void SetSaveSync(bool on) { bd.SaveSync = on; }
 
-FileFault SaveScheme(const std::string& name, const Scheme& s) {
+FileFault SaveScheme(const std::string& name, const Scheme& s, const SaveExtra& extra) {
   const bool sync = bd.SaveSync;
-  const std::string names[3] = {name + kExt[0], name + kExt[1], name + kExt[2]};
-  std::vector<uint8_t> data[3];
-  for (int k = 0; k < 3; ++k) data[k] = Encode(s, k);
+  std::string names[kSaveFiles];
+  std::vector<uint8_t> data[kSaveFiles];
+  bool write[kSaveFiles] = {};
+  for (int k = 0; k < kSaveFiles; ++k) {
+    names[k] = name + kExt[k];
+    write[k] = k < kSchemeFiles ? extra.schemeFiles : extra.nets != nullptr;
+    if (k < kSchemeFiles && write[k]) data[k] = Encode(s, k);
+  }
+  if (extra.nets != nullptr) data[kSchemeFiles].assign(extra.nets->begin(), extra.nets->end());
 
   // The journal first, under a name of this save's own: it names the temporaries (by the token)
   // before they exist, so that whatever a cut leaves can be told apart and cleared.
@@ -390,9 +398,9 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     return IoFault(journal, code);
   }
 
-  DosFile f[3];
-  std::string temp[3], keep[3];
-  bool made[3] = {}, kept[3] = {}, existed[3] = {};
+  DosFile f[kSaveFiles];
+  std::string temp[kSaveFiles], keep[kSaveFiles];
+  bool made[kSaveFiles] = {}, kept[kSaveFiles] = {}, existed[kSaveFiles] = {};
   std::string failedFile = journal;
   auto fail = [&](const std::string& file, int c) {
     if (code == 0) {
@@ -400,7 +408,8 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
       failedFile = file;
     }
   };
-  for (int k = 0; k < 3 && code == 0; ++k) {
+  for (int k = 0; k < kSaveFiles && code == 0; ++k) {
+    if (!write[k]) continue;
     temp[k] = TempName(name, k, token);
     if (int c = FCreateExclusive(f[k], temp[k]); c != 0) {
       fail(names[k], c);
@@ -414,12 +423,13 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     }
     if (int c = FWrite(f[k], data[k].data(), data[k].size()); c != 0) fail(names[k], c);
   }
-  for (int k = 0; k < 3 && code == 0; ++k) {
+  for (int k = 0; k < kSaveFiles && code == 0; ++k) {
+    if (!write[k]) continue;
     if (int c = FCommit(f[k], sync); c != 0) fail(names[k], c);  // flushed and closed
   }
   // The old files stay reachable under a second name (a hard link of this save's own) until the
   // renames are done, so that a failing rename can put them back.
-  for (int k = 0; k < 3 && code == 0; ++k) {
+  for (int k = 0; k < kSaveFiles && code == 0; ++k) {
     if (!existed[k]) continue;
     keep[k] = KeepName(name, k, token);
     kept[k] = ::link(names[k].c_str(), keep[k].c_str()) == 0;
@@ -429,7 +439,11 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
   if (code == 0 && sync) SyncDir(DirOf(name));
 
   int renamed = 0;
-  while (renamed < 3 && code == 0) {
+  while (renamed < kSaveFiles && code == 0) {
+    if (!write[renamed]) {
+      ++renamed;
+      continue;
+    }
     if (int c = FRename(temp[renamed], names[renamed]); c != 0) {
       fail(names[renamed], c);
     } else {
@@ -438,11 +452,12 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     }
   }
   if (code != 0) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kSaveFiles; ++k) {
       FAbandon(f[k]);
       if (made[k]) (void)::unlink(temp[k].c_str());
     }
     for (int k = 0; k < renamed; ++k) {  // put back what was there
+      if (!write[k]) continue;
       if (kept[k]) {
         if (::rename(keep[k].c_str(), names[k].c_str()) == 0) kept[k] = false;
       } else if (!existed[k]) {
@@ -451,7 +466,7 @@ FileFault SaveScheme(const std::string& name, const Scheme& s) {
     }
   }
   if (sync && renamed > 0) SyncDir(DirOf(name));
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < kSaveFiles; ++k)
     if (kept[k]) (void)::unlink(keep[k].c_str());
   FAbandon(j);
   (void)::unlink(journal.c_str());
@@ -491,7 +506,7 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
     if (!partHead && text.compare(0, head.size(), head) != 0) continue;
     const bool committed = text == head + kJournalCommit;
     std::string done;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kSaveFiles; ++k) {
       const std::string temp = TempName(name, k, token), keep = KeepName(name, k, token);
       if (FExists(temp)) {
         if (committed) {

@@ -9,14 +9,15 @@
 
 namespace drc {
 
-int CheckCommand(int argc, char** argv) {
+int CheckCommand(int argc, char** argv, CircuitCheck circuit) {
   const std::string operands = "SCHEME";
   const CamArgs a =
       ParseCamArgs("check", operands, argc, argv,
                    {{"min-gap", true,
                      "наименьший зазор между медью двух цепей и до края платы, мм (= --clearance)"},
                     {"min-ring", true, "наименьший поясок меди вокруг отверстия, мм (0.25)"},
-                    {"json", false, "отчёт одним документом JSON"}});
+                    {"json", false, "отчёт одним документом JSON"},
+                    {"no-netlist", false, "без сверки со схемой (файл SCHEME.nets)"}});
   std::fputs(a.out.c_str(), stdout);
   std::fputs(a.err.c_str(), stderr);
   if (a.exitCode >= 0) return a.exitCode;
@@ -26,6 +27,10 @@ int CheckCommand(int argc, char** argv) {
   for (const auto& [name, value] : a.extra) {
     if (name == "json") {
       json = true;
+      continue;
+    }
+    if (name == "no-netlist") {
+      circuit = nullptr;
       continue;
     }
     char* end = nullptr;
@@ -45,7 +50,13 @@ int CheckCommand(int argc, char** argv) {
     std::fprintf(stderr, "kelmo-export check: %s\n", why.c_str());
     return 2;
   }
-  const Result r = CheckScheme(*s, a.opt, lim);
+  Result r = CheckScheme(*s, a.opt, lim);
+  if (circuit != nullptr) {
+    if (const std::string why = circuit(*s, a.operands[0], r); !why.empty()) {
+      std::fprintf(stderr, "kelmo-export check: %s\n", why.c_str());
+      return 2;
+    }
+  }
   const std::string out = json ? JsonReport(*s, r, a.operands[0], lim) : TextReport(*s, r);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return r.errors > 0 ? 1 : 0;

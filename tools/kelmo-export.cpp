@@ -8,6 +8,7 @@
 #include "art/art.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "netlist/netlist.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -21,7 +22,8 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"gerber", GerberCommand, "файлы Gerber X2, сверловка Excellon и задание .gbrjob"},
     {"artwork", ArtworkCommand, "рисунок сторон в натуральную величину: PDF, SVG или PNG"},
-    {"check", drc::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
+    {"check", netlist::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
+    {"netlist", netlist::NetlistCommand, "список цепей схемы: ввод в SCHEME.nets, вывод tEDAx/KiCad"},
 };
 
 std::string Usage() {
