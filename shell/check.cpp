@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "drc/drc.h"
+#include "netlist/netlist.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -81,8 +82,39 @@ void DesignCheckKey(uint8_t key) {
   const drc::NetMembers m = drc::MembersOf(bd, r, bd.NearPin);
   for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
   for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
-  ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") +
+  std::string name;
+  if (netlist::nl.have) {
+    netlist::UpdateRatsnest(bd, SchemeRevision());
+    const std::string net = netlist::NetNameOfPad(bd.NearPin);
+    name = net.empty() ? Cp866(" не из схемы") : " " + Cp866(net);
+  }
+  ShowMessage(Esc('4') + Cp866("Цепь") + name + Cp866(": площадок: ") +
               ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
+}
+
+void UpdateRatsnestView() {
+  netlist::UpdateRatsnest(bd, SchemeRevision());
+  if (!netlist::nl.have) {
+    if (!vw.Rats.empty() || vw.RatsShown) SetRatsnest({}, false);
+    return;
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> lines;
+  lines.reserve(netlist::nl.rats.size());
+  for (const netlist::RatLine& r : netlist::nl.rats)
+    lines.emplace_back(static_cast<uint16_t>(r.a), static_cast<uint16_t>(r.b));
+  SetRatsnest(std::move(lines), netlist::nl.shown);
+}
+
+void RatsnestKey() {
+  if (!netlist::nl.have) {
+    ShowMessage(Esc('2') + Cp866("Нет списка цепей схемы (") + bd.Name.str() + ".nets).");
+    return;
+  }
+  netlist::SetRatsnestShown(!netlist::nl.shown);
+  netlist::UpdateRatsnest(bd, SchemeRevision());
+  ShowMessage(Esc(netlist::nl.rats.empty() ? '1' : '4') + Cp866("не разведено: ") +
+              ValToStr(static_cast<float>(netlist::nl.rats.size()), 5) +
+              (netlist::nl.shown ? "" : Cp866(" (связи скрыты)")));
 }
 
 void DrawCheckOverlay() {

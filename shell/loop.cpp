@@ -27,6 +27,7 @@ constexpr float kMinScale = 10.0f / 256, kMaxScale = 10.0f * 256;
 
 // The work area, the detail panel and the message strip.
 void Redraw() {
+  UpdateRatsnestView();
   MouseOff();
   OutScreen();
   DrawCheckOverlay();
@@ -169,6 +170,8 @@ void KeyCommand() {
     Save();
   } else if (KeyInRes(0) == 'c' || KeyInRes(0) == 'n') {
     DesignCheckKey(KeyInRes(0));
+  } else if (KeyInRes(0) == 'u') {
+    RatsnestKey();
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
   } else if (KeyInRes(0) == 'i') {

@@ -9,6 +9,7 @@
 #include "art/art.h"
 #include "board/board.h"
 #include "cam/cam.h"
+#include "netlist/netlist.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -40,6 +41,11 @@ void Load() {
   }
   if (got.fault) EndWithFault(got.fault);
   RestoreScheme(got.scheme);
+  // The netlist beside the scheme; a damaged one is told and left as it is (not saved over).
+  if (const netlist::ReadFault f = netlist::LoadEditorNetlist(name); f) {
+    ShowMessage(Esc('2') + Cp866(f.text));
+    addlog(":" + Cp866(f.text), 0);
+  }
   if (!got.found) return;  // no pad file: an empty scheme, the origin unchanged
   SetOrigin(SnapOrigin(got.minX), SnapOrigin(got.minY));
 }
@@ -54,7 +60,10 @@ void EndWithFault(const FileFault& f) {
 }
 
 bool Save() {
-  const FileFault f = SaveScheme(bd.Name.str(), bd);
+  const std::string nets = netlist::nl.have ? netlist::NetsText(netlist::nl.nets) : "";
+  SaveExtra extra;
+  if (netlist::nl.have) extra.nets = &nets;
+  const FileFault f = SaveScheme(bd.Name.str(), bd, extra);
   if (!f) {
     HistorySaved();
     RemoveRecovery();

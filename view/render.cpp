@@ -229,6 +229,14 @@ void OutScreen() {
       case PadShape::None: break;
     }
   }
+
+  // The ratsnest, thin straight lines over everything.
+  if (vw.RatsShown && !vw.Rats.empty()) {
+    SetColor(M - kRatsnestColourFromMax);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    for (const auto& [a, b] : vw.Rats)
+      if (a < nPins && b < nPins) Line1(bd.pin[a].x, bd.pin[a].y, bd.pin[b].x, bd.pin[b].y);
+  }
 }
 
 void DetOut(uint16_t n, bool mode) {

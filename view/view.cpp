@@ -128,6 +128,10 @@ long double GridStep() {
 }
 void SetVisual(bool f, bool s) { vw.VisualF = f, vw.VisualS = s; }
 void SetDetFill(bool on) { vw.DetFill = on; }
+void SetRatsnest(std::vector<std::pair<uint16_t, uint16_t>> lines, bool shown) {
+  vw.Rats = std::move(lines);
+  vw.RatsShown = shown;
+}
 
 // ---- Transform ------------------------------------------------------------------------------
 int ph2virtX(float x) { return ClampInt(VirtX(x)); }
