@@ -3,7 +3,14 @@
 // tree, the check against the circuit on a table of boards and netlists, and NAME.nets in the
 // save journal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -320,6 +327,58 @@ TEST(NetsFile, ACutSaveIsFinishedOrUndoneWithItsNetsFile) {
       EXPECT_FALSE(fs::exists(name + e + ".tmp~9-1"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A process saving scheme and netlist over and over, killed at random moments: after the repair
+// the scheme's files and NAME.nets always come from one save.
+TEST(NetsFile, KilledWhileSavingLeavesNoMixedSet) {
+  kit::ScratchDir dir("nets-kill");
+  const std::string name = (dir.path() / "k").string();
+  std::mt19937 rng(20261225);
+  std::uniform_int_distribution<int> delayUs(200, 30000);
+  int mixed = 0, cut = 0, last = 0;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int g = last + 1;; ++g) {
+        bd = BoardState{};
+        EmptyModel();
+        for (int k = 0; k <= g % 50; ++k) kit::AddPad({static_cast<float>(k), 0, kPadRound});
+        kit::AddDetail({0}, "v" + std::to_string(g));
+        const std::string nets = "kelmo-nets 1\nnet S" + std::to_string(g) + " R1 1\n";
+        SaveExtra x;
+        x.nets = &nets;
+        if (SaveScheme(name, bd, x)) ::_exit(3);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const SaveRepair fix = RepairInterruptedSave(name);
+    ASSERT_FALSE(fix.fault);
+    cut += fix.repaired;
+    const LoadedScheme got = LoadScheme(name);
+    if (!got.found) continue;  // killed before the first save
+    ASSERT_FALSE(got.fault);
+    Netlist n;
+    bool found = false;
+    ASSERT_FALSE(LoadNets(name, n, found));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(n.nets.size(), 1u);
+    const int g = std::atoi(got.scheme.det[0].rem.str().c_str() + 1);
+    const bool same = n.nets[0].name == "S" + std::to_string(g) && got.scheme.pin[g % 50 + 1].p == kPadEnd;
+    mixed += same ? 0 : 1;
+    last = g;
+  }
+  std::printf("kills: 40, cut saves put right: %d, mixed sets: %d\n", cut, mixed);
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace
