@@ -151,8 +151,8 @@ class Lexer {
         if (d == '\\') {
           if (++i_ >= t_.size()) return Fault(start, "файл кончается внутри строки в кавычках");
           d = t_[i_];
-          if (d == 'n') d = '\n';
           if (d == '\n') ++line_;
+          if (d == 'n') d = '\n';
         }
         if (tok.text.size() <= static_cast<size_t>(kMaxName)) tok.text += d;
       }
