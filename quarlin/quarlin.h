@@ -71,6 +71,7 @@ extern QuarlinState ql;
 constexpr uint16_t kNoMouseDriver = 0xFFFF;  // ButtonMouse for the whole run without a mouse driver
 // Characters of KeyInResult's low byte.
 constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
+constexpr uint8_t kTab = 0x09;
 constexpr uint16_t kKeyF1 = 0x3B00;  // the whole KeyInResult of F1: its scan code, no character
 inline uint8_t KeyInRes(int i) { return i == 0 ? (ql.KeyInResult & 0xFF) : (ql.KeyInResult >> 8); }
 // E0h as the character of KeyInResult marks the keys of the separate cursor block (scan codes 47h
@@ -134,3 +135,9 @@ void snake();
 
 // ---- String entry -------------------------------------------------------------------------
 bool enterstring(TStr& Bdata, const std::string& head, uint16_t xn, uint16_t yn);
+// The same for a line of up to maxLen (at most 255) characters; Tab, when `tab` is given, replaces
+// the text with tab(text, note) and shows `note` after it until the next key. true after Esc
+// (result unchanged), false after Enter (result = the text).
+using EntryTab = std::string (*)(const std::string& text, std::string& note);
+bool enterline(std::string& result, size_t maxLen, const std::string& head, uint16_t xn,
+               uint16_t yn, EntryTab tab);

@@ -174,6 +174,8 @@ void KeyCommand() {
     RatsnestKey();
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
+  } else if (KeyInRes(0) == 'f') {
+    PlacePartKey();
   } else if (KeyInRes(0) == 'i') {
     SetInchGrid(!vw.InchGrid);
     MouseOff();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/parts.h"
 #include "quarlin/quarlin.h"
 
 // The event areas of the editor's screen (the numbers of SetMouseEvent / MouseEvent). Area 5 is
@@ -65,6 +66,9 @@ struct ShellState {
   bool KeyShift = false;      // a Shift key was held when the idle poll ended (Ctrl+Shift+Z)
   bool Recovered = false;     // the recovery scheme was written at the end
   std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
+  parts::Library parts;       // the part library, loaded at the first "f"
+  bool partsLoaded = false;
+  std::string lastPart;       // the name of the part placed last, offered by the next "f"
 };
 extern ShellState sh;
 
@@ -119,6 +123,12 @@ bool Save();
 // Name + "-gerber/", and beside them the artwork NAME-artwork.pdf; the message strip tells the
 // directory or the error. The editor goes on.
 void ExportGerber();
+
+// ---- Parts (shell/parts.cpp) ---------------------------------------------------------------
+// "f": a part's name asked in the message strip (Tab completes), then the part follows the cursor
+// as an outline ("r" turns, "m" mirrors) until a left click places it (one undo step, "новая
+// деталь") or Esc or the right button cancels.
+void PlacePartKey();
 
 // ---- Undo and redo (shell/undo.cpp) ---------------------------------------------------------
 // The key words of the keyboard service: Ctrl+Z (with Shift held: redo) and Ctrl+Y.

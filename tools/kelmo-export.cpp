@@ -9,6 +9,7 @@
 #include "cam/cam.h"
 #include "drc/drc.h"
 #include "netlist/netlist.h"
+#include "parts/parts.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -24,6 +25,8 @@ const Subcommand kSubcommands[] = {
     {"artwork", ArtworkCommand, "рисунок сторон в натуральную величину: PDF, SVG или PNG"},
     {"check", netlist::CheckCommand, "проверка платы: замыкания, зазоры, конфликты сторон"},
     {"netlist", netlist::NetlistCommand, "список цепей схемы: ввод в SCHEME.nets, вывод tEDAx/KiCad"},
+    {"parts", parts::PartsCommand, "библиотека деталей: имя, выводы, откуда (PATTERN)"},
+    {"place", parts::PlaceCommand, "поставить деталь в схему: SCHEME PART X Y"},
 };
 
 std::string Usage() {

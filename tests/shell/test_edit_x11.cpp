@@ -87,4 +87,18 @@ TEST_F(EditX11, UndoAndRedoWithTheRealKeyboard) {
   EXPECT_FALSE(fs::exists(dir / "undo.recovered.pin"));
 }
 
+// Key "f" with the real keyboard: LED3 named (completed with Tab from "LED3"), turned with "r",
+// placed by a click, saved.
+TEST_F(EditX11, APartIsNamedTurnedAndPlaced) {
+  Open("part");
+  ASSERT_TRUE(Run("xdotool mousemove " + std::to_string(wx + Px(20)) + " " +
+                  std::to_string(wy + Px(20))));
+  ASSERT_TRUE(Run(Keys({"f", "L", "E", "D", "3", "Tab", "Return", "r"})));
+  ASSERT_TRUE(Run(Click(At(20, 20), 1)));
+  ASSERT_TRUE(Run(Keys({"s", "Escape"})));
+  EXPECT_EQ(End(), 0) << ReadFile(dir / "stdout.txt");
+  ExpectScheme(dir / "part", {{20, 20, kPadSquare}, {20, 22.54f, kPadRound}}, {},
+               {{{0, 1}, "D1 LED3"}});
+}
+
 }  // namespace
