@@ -7,6 +7,7 @@
 
 #include "cam/cam.h"
 #include "netlist/netlist.h"
+#include "parts/parts.h"
 
 namespace netlist {
 
@@ -35,7 +36,12 @@ std::string WriteOut(const std::string& path, const std::string& text) {
 
 int Import(const std::string& scheme, const std::string& file, bool place) {
   auto s = std::make_unique<Scheme>();
-  if (const std::string why = LoadSchemeFiles(scheme, *s); !why.empty()) {
+  s->pin[0].p = kPadEnd;
+  s->lines[0].p = kTrackEnd;
+  s->det[0].pin[0] = NoPin;
+  // --place may begin a new scheme: no pad file is an empty board.
+  const bool fresh = place && !FExists(scheme + ".pin") && !FExists(scheme + ".lin");
+  if (const std::string why = fresh ? "" : LoadSchemeFiles(scheme, *s); !why.empty()) {
     std::fprintf(stderr, "kelmo-export netlist: %s\n", why.c_str());
     return 2;
   }
@@ -50,25 +56,31 @@ int Import(const std::string& scheme, const std::string& file, bool place) {
     std::fprintf(stderr, "kelmo-export netlist: %s: %s\n", file.c_str(), f.text.c_str());
     return 2;
   }
-  if (place) return Usage("--place: библиотеки посадочных мест в этой сборке нет");
+  const Binding before = Bind(*s, n);
+  Placing placing;
+  if (place) placing = PlaceMissing(*s, n, parts::LoadLibrary(parts::DefaultLibraryOptions()));
   const Binding b = Bind(*s, n);
   std::printf("%s: формат %s, компонентов: %zu, цепей: %zu\n", file.c_str(), FormatName(format),
               n.comps.size(), n.nets.size());
   for (long c = 0; c < static_cast<long>(n.comps.size()); ++c)
     if (b.detOfComp[c] < 0) std::printf("нет детали: %s\n", n.comps[c].ref.c_str());
+  for (const std::string& p : placing.placed) std::printf("размещено: %s\n", p.c_str());
+  for (const std::string& p : placing.notPlaced) std::printf("не размещено: %s\n", p.c_str());
   for (const std::string& p : b.problems) std::printf("вывод вне детали: %s\n", p.c_str());
-  std::printf("сопоставлено: %d, размещено: 0, не размещено: %zu, выводов вне деталей: %zu\n",
-              b.matched, n.comps.size() - static_cast<size_t>(b.matched), b.problems.size());
+  std::printf("сопоставлено: %d, размещено: %zu, не размещено: %zu, выводов вне деталей: %zu\n",
+              before.matched, placing.placed.size(),
+              n.comps.size() - static_cast<size_t>(b.matched), b.problems.size());
   const std::string nets = NetsText(n);
   SaveExtra extra;
   extra.nets = &nets;
-  extra.schemeFiles = false;
+  extra.schemeFiles = !placing.placed.empty();  // the scheme's files only when parts were placed
   if (const FileFault f = SaveScheme(scheme, *s, extra); f) {
     std::fprintf(stderr, "kelmo-export netlist: %s: %s\n", f.file.c_str(),
                  FileFaultText(f.code).c_str());
     return 2;
   }
-  std::printf("записано: %s\n", NetsFileName(scheme).c_str());
+  std::printf("записано: %s%s\n", NetsFileName(scheme).c_str(),
+              extra.schemeFiles ? (" " + scheme + ".pin .lin .det").c_str() : "");
   const bool all = b.matched == static_cast<int>(n.comps.size()) && b.problems.empty();
   return all ? 0 : 1;
 }

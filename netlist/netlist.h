@@ -147,6 +147,22 @@ void SetRatsnestShown(bool on);
 // The netlist net name of pad p ("" for none).
 std::string NetNameOfPad(int p);
 
+// ---- Placing the components without detail ---------------------------------------------------
+// Each component of n that has no detail is placed from the part library by its footprint name
+// (KiCad "LIB:FOOTPRINT" or a built-in family), in rows to the right of the board on the 2.54 mm
+// grid, as a detail commented "REF VALUE". A footprint not named, not in the library or not
+// placeable is listed with why ("R7 (AXIAL0.4): нет в библиотеке") and not placed.
+struct Placing {
+  std::vector<std::string> placed;     // the references placed
+  std::vector<std::string> notPlaced;  // one line each, UTF-8
+};
+}  // namespace netlist
+namespace parts {
+struct Library;
+}
+namespace netlist {
+Placing PlaceMissing(Scheme& s, const Netlist& n, const parts::Library& lib);
+
 // ---- Commands ---------------------------------------------------------------------------------
 // `kelmo-export netlist [--place] SCHEME FILE` and `kelmo-export netlist --write tedax|kicad SCHEME
 // OUT`; argv[0] is "netlist". Exit 0, 1 when something was not matched, 2 for a bad command line

@@ -3,8 +3,10 @@
 // checked against a board; the copper's nets written as tEDAx and read back by pcb-rnd.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "cam/cam.h"
 #include "netlist/netlist.h"
 #include "tests/shell/shell_test_util.h"
 
@@ -144,6 +146,51 @@ TEST_F(NetlistCli, CopperWrittenAsTedaxIsReadByPcbRnd) {
   r = Sh(kExport + " netlist --write kicad b out.net");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(Read("out.net").nets, ours.nets);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetlistCli, PlaceAddsTheMissingPartsBesideTheBoard) {
+  WriteFile(dir / "p.tdx",
+            "tEDAx v1\nbegin netlist v1 x\n footprint R1 AXIAL0.4\n footprint C1 RADIAL2.5\n"
+            " value C1 100n\n footprint U1 Package_DIP:DIP-8_W7.62mm\n value U1 NE555P\n"
+            " footprint X1 NO_SUCH_FOOTPRINT\n conn GND C1 2\n conn GND U1 1\n conn GND X1 1\n"
+            " conn VCC R1 1\n conn VCC U1 8\n conn IN D1 1\nend netlist\n");
+  const bool kicad = fs::exists("/usr/share/kicad/footprints/Package_DIP.pretty");
+  RunResult r = Sh(kExport + " netlist --place b p.tdx");
+  EXPECT_EQ(r.code, 1) << r.out;  // D1 and X1 stay without detail
+  EXPECT_NE(r.out.find("не размещено: D1: посадочное место не названо\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("не размещено: X1 (NO_SUCH_FOOTPRINT): нет в библиотеке\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(kicad ? "сопоставлено: 1, размещено: 2, не размещено: 2"
+                             : "сопоставлено: 1, размещено: 1, не размещено: 3"),
+            std::string::npos)
+      << r.out;
+  Scheme s;
+  ASSERT_EQ(LoadSchemeFiles((dir / "b").string(), s), "");
+  int dets = 0;
+  while (s.det[dets].pin[0] != NoPin) ++dets;
+  ASSERT_EQ(dets, kicad ? 5 : 4);
+  EXPECT_EQ(s.det[3].rem.str(), "C1 100n");
+  for (int d = 3; d < dets; ++d)
+    for (int k = 0; k <= MaxPinD && s.det[d].pin[k] != NoPin; ++k) {
+      const TOncePin& p = s.pin[s.det[d].pin[k]];
+      EXPECT_GT(p.x, 20 + 2.54) << "to the right of the board";
+      if (k == 0) {
+        EXPECT_NEAR(std::remainder(p.x, 2.54), 0, 1e-4) << "pin 1 on the 2.54 mm grid";
+        EXPECT_NEAR(std::remainder(p.y, 2.54), 0, 1e-4);
+      }
+    }
+  if (kicad) {
+    EXPECT_EQ(s.det[4].rem.str(), "U1 NE555P");
+  }
+  // The check now finds the parts placed and their nets open; no part missing but D1 and X1.
+  r = Sh(kExport + " check b");
+  EXPECT_NE(r.out.find("цепь GND на"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("нет детали, 0.000 0.000 мм; C1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("нет детали, 0.000 0.000 мм; X1"), std::string::npos) << r.out;
 }
 
 }  // namespace
