@@ -159,7 +159,8 @@ class Lexer {
       ++i_;
       return {};
     }
-    while (i_ < t_.size() && !std::strchr(" \t\r\n()\"", t_[i_])) {
+    // (A NUL byte, which the readers refuse beforehand, would end no atom: it is taken in one.)
+    while (i_ < t_.size() && (t_[i_] == '\0' || !std::strchr(" \t\r\n()\"", t_[i_]))) {
       if (tok.text.size() <= static_cast<size_t>(kMaxName)) tok.text += t_[i_];
       ++i_;
     }
