@@ -66,11 +66,13 @@ void DrawNet() {
 void DesignCheckKey(uint8_t key) {
   if (key != 'c' && key != 'n') return;
   if (key == 'n' && bd.NearPin == NoPin) return;
-  const drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
+  drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
   Clear();
   if (key == 'c') {
+    if (netlist::nl.have) netlist::CheckCircuit(bd, netlist::nl.nets, r);  // and the circuit's
     for (const drc::Violation& v : r.items)
-      sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
+      if (v.kind != drc::Kind::PartMissing)  // a part that is not there has no place to circle
+        sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
     ShowMessage(r.items.empty()
                     ? Esc('1') + Cp866("Проверка: нарушений нет.")
                     : Esc(r.errors > 0 ? '2' : '4') + Cp866("Проверка: ошибок: ") +

@@ -86,7 +86,7 @@ TEST_F(RatsnestKeys, LinesShownHiddenCountedAndNamed) {
   const int lx = Px(26.25), y1 = Px(6.25) + 10, y2 = Px(26.25) - 10;
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 380, "Tab") + MoveKey(500, 400, "u") +
                         MoveKey(500, 420, "u") + MoveKey(Px(6.25), Px(6.25), "n") +
-                        MoveKey(Px(26.25), Px(6.25), "n") + "key Esc\n"));
+                        MoveKey(Px(26.25), Px(6.25), "n") + MoveKey(500, 440, "c") + "key Esc\n"));
   // The line of net B, one pixel wide, from pad 1 to pad 3; none along the routed net A.
   // (One pixel a row within a column either side of the pads' centre, whose 212.5 rounds.)
   EXPECT_EQ(pics.Count(500, 380, lx - 1, y1, lx + 1, y2, blue), y2 - y1 + 1) << "the line of net B";
@@ -100,6 +100,12 @@ TEST_F(RatsnestKeys, LinesShownHiddenCountedAndNamed) {
   EXPECT_EQ(pics.Strip(500, 420, "\xFF" "4" + Cp866("не разведено: ") + ValToStr(1, 5)), "");
   EXPECT_EQ(pics.Strip(Px(6.25), Px(6.25), "\xFF" "4" + Cp866("Цепь A: площадок: ") + ValToStr(2, 4) + "."), "");
   EXPECT_EQ(pics.Strip(Px(26.25), Px(6.25), "\xFF" "4" + Cp866("Цепь B: площадок: ") + ValToStr(1, 4) + "."), "");
+  // "c" adds the open net B to the copper's two lone pads, and circles it at pad 1.
+  EXPECT_EQ(pics.Strip(500, 440, "\xFF" "2" + Cp866("Проверка: ошибок: ") + ValToStr(1, 4) +
+                                     Cp866(", предупреждений: ") + ValToStr(2, 4) +
+                                     Cp866(". Места обведены красным.")),
+            "");
+  EXPECT_EQ(pics.At(500, 440, Px(26.25) + 12, Px(6.25)), M - 2) << "the circle at pad 1";
 }
 
 TEST_F(RatsnestKeys, ATrackTakesItsLineAwayAndTheSaveKeepsTheNetsFile) {
