@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "netlist/netlist.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -37,13 +38,18 @@ bool WriteRecovery() {
   if (!sh.Editing || !SchemeUnsaved()) return false;
   std::vector<uint8_t> img = SchemeImage(bd);
   if (img == sh.RecoveryImage && ModTime(RecoveryName() + kExts[0]) >= 0) return true;
-  const bool ok = !SaveScheme(RecoveryName(), bd);  // a failure leaves the editor as it was
+  // With the netlist beside it, so that the recovery scheme opens as the scheme would.
+  const std::string nets = netlist::nl.have ? netlist::NetsText(netlist::nl.nets) : "";
+  SaveExtra extra;
+  if (netlist::nl.have) extra.nets = &nets;
+  const bool ok = !SaveScheme(RecoveryName(), bd, extra);  // a failure leaves the editor as it was
   if (ok) sh.RecoveryImage = std::move(img);
   return ok;
 }
 
 void RemoveRecovery() {
   for (const char* ext : kExts) (void)::unlink((RecoveryName() + ext).c_str());
+  (void)::unlink(netlist::NetsFileName(RecoveryName()).c_str());
   sh.RecoveryImage.clear();
 }
 
