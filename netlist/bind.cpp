@@ -15,7 +15,7 @@ namespace {
 // The component whose reference is `ref` (the list is sorted by reference), -1 for none.
 int FindComp(const Netlist& n, const std::string& ref) {
   const auto it = std::lower_bound(n.comps.begin(), n.comps.end(), ref,
-                                   [](const Component& c, const std::string& r) { return c.ref < r; });
+                                   [](const Component& c, const std::string& r) { return NameLess(c.ref, r); });
   return it != n.comps.end() && it->ref == ref ? static_cast<int>(it - n.comps.begin()) : -1;
 }
 

@@ -37,6 +37,16 @@ struct Net {
   Vec<Node> nodes;
   friend bool operator==(const Net&, const Net&) = default;
 };
+// The order of names in a netlist: runs of digits by their number, so R2 before R10; the rest
+// byte by byte (then a shorter run of equal value, "R01" after "R1", by its bytes).
+bool NameLess(const std::string& a, const std::string& b);
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return NameLess(a, b); }
+};
+inline bool NodeLess(const Node& a, const Node& b) {
+  if (a.ref != b.ref) return NameLess(a.ref, b.ref);
+  return NameLess(a.pin, b.pin);
+}
 // Normalised: components sorted by reference, nets by name, each net's nodes by (ref, pin); every
 // node's component listed; no pin in two nets; no empty name.
 struct Netlist {

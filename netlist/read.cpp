@@ -99,7 +99,7 @@ class Builder {
     for (auto& [name, nodes] : nets_) {
       Net n;
       n.name = name;
-      std::sort(nodes.begin(), nodes.end());
+      std::sort(nodes.begin(), nodes.end(), NodeLess);
       n.nodes.assign(nodes.begin(), nodes.end());
       out.nets.push_back(std::move(n));
     }
@@ -107,8 +107,8 @@ class Builder {
   }
 
  private:
-  std::map<std::string, Component> comps_;
-  std::map<std::string, std::vector<netlist::Node>> nets_;
+  std::map<std::string, Component, NameOrder> comps_;
+  std::map<std::string, std::vector<netlist::Node>, NameOrder> nets_;
   std::map<netlist::Node, std::string> netOf_;
   long nodes_ = 0;
 };
@@ -367,6 +367,29 @@ bool Unescape(const std::string& w, std::string& out) {
 }
 
 }  // namespace
+
+bool NameLess(const std::string& a, const std::string& b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && digit(a[ie])) ++ie;
+      while (je < b.size() && digit(b[je])) ++je;
+      size_t is = i, js = j;  // the runs without their leading zeros
+      while (is + 1 < ie && a[is] == '0') ++is;
+      while (js + 1 < je && b[js] == '0') ++js;
+      if (ie - is != je - js) return ie - is < je - js;
+      if (const int c = a.compare(is, ie - is, b, js, je - js); c != 0) return c < 0;
+      if (ie - i != je - j) return ie - i < je - j;
+      i = ie, j = je;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i, ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
 
 const char* FormatName(Format f) {
   switch (f) {

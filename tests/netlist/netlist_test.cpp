@@ -87,6 +87,18 @@ TEST(Readers, NetsTextKeepsAnyWord) {
   EXPECT_EQ(back, n);
 }
 
+TEST(Readers, NamesSortWithTheirNumbers) {
+  Netlist n;
+  ASSERT_FALSE(ReadPcb("N10 R10-2 R2-10 R2-9\nN9 R1-1 C1-1\n", n));
+  EXPECT_EQ(NetsOf(n), "N9: C1-1 R1-1\nN10: R2-9 R2-10 R10-2\n");
+  ASSERT_EQ(n.comps.size(), 4u);
+  EXPECT_EQ(n.comps[3].ref, "R10");
+  for (const auto& [a, b] : {std::pair{"R1", "R01"}, std::pair{"R01", "R001"}, std::pair{"R1", "R1a"},
+                             std::pair{"A9", "a1"}})
+    EXPECT_TRUE(NameLess(a, b) && !NameLess(b, a)) << a << " " << b;
+  EXPECT_FALSE(NameLess("R1", "R1"));
+}
+
 // A text with `what` put in place of the first `find` of the fixture.
 std::string With(const std::string& file, const std::string& find, const std::string& what) {
   std::string t = Fixture(file);
