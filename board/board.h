@@ -167,7 +167,14 @@ float SnapOrigin(float v);
 // says "commit" once the temporaries are whole, before the first rename. On any failure the old
 // files are as they were, every file the save made is removed, and the fault is returned (its
 // file and I/O code). No other file is ever removed or replaced.
-FileFault SaveScheme(const std::string& name, const Scheme& s);
+// The optional fourth file, NAME.nets (the netlist beside the scheme, netlist/), goes through the
+// same journal when `nets` is given (null: NAME.nets is left alone); schemeFiles false writes
+// NAME.nets alone and leaves the three scheme files untouched.
+struct SaveExtra {
+  const std::string* nets = nullptr;
+  bool schemeFiles = true;
+};
+FileFault SaveScheme(const std::string& name, const Scheme& s, const SaveExtra& extra = {});
 // Whether SaveScheme flushes to disk (on by default). Off, a crash of the machine right after a
 // save may lose it; only measurements of the writer turn it off.
 void SetSaveSync(bool on);

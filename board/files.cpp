@@ -299,11 +299,27 @@ bool EncodeDets(const Scheme& s, std::vector<uint8_t>& o) {
     if (d.pin[0] == NoPin) return true;
   }
 }
+// The netlist beside the scheme, NAME.nets: written only when the save is given one.
+bool EncodeNets(const SaveExtra& extra, std::vector<uint8_t>& o) {
+  if (extra.nets == nullptr) return false;
+  o.assign(extra.nets->begin(), extra.nets->end());
+  return true;
+}
 struct SchemeFileKind {
   const char* ext;
-  bool (*encode)(const Scheme&, std::vector<uint8_t>&);
+  bool (*encode)(const Scheme&, const SaveExtra&, std::vector<uint8_t>&);
 };
-constexpr SchemeFileKind kFiles[] = {{".pin", EncodePins}, {".lin", EncodeLines}, {".det", EncodeDets}};
+// The three scheme files unless the save is told to leave them (a netlist saved alone).
+template <bool (*Encode)(const Scheme&, std::vector<uint8_t>&)>
+bool SchemeFile(const Scheme& s, const SaveExtra& extra, std::vector<uint8_t>& o) {
+  return extra.schemeFiles && Encode(s, o);
+}
+constexpr SchemeFileKind kFiles[] = {
+    {".pin", SchemeFile<EncodePins>},
+    {".lin", SchemeFile<EncodeLines>},
+    {".det", SchemeFile<EncodeDets>},
+    {".nets", [](const Scheme&, const SaveExtra& extra, std::vector<uint8_t>& o) { return EncodeNets(extra, o); }},
+};
 constexpr int kNumFiles = static_cast<int>(std::size(kFiles));
 
 // The save journal: its first line names the temporaries ("Kelmo save journal:" and one word
@@ -533,13 +549,13 @@ LoadedScheme LoadScheme(const std::string& name) {
 
 void SetSaveSync(bool on) { bd.SaveSync = on; }
 
-FileFault SaveScheme(const std::string& name, const Scheme& s) {
+FileFault SaveScheme(const std::string& name, const Scheme& s, const SaveExtra& extra) {
   const bool sync = bd.SaveSync;
   std::vector<SaveTarget> ts;
   std::vector<int> rows;
   for (int k = 0; k < kNumFiles; ++k) {
     SaveTarget t;
-    if (!kFiles[k].encode(s, t.data)) continue;
+    if (!kFiles[k].encode(s, extra, t.data)) continue;
     t.row = k;
     t.path = name + kFiles[k].ext;
     FileFault f;

@@ -264,9 +264,9 @@ std::string JsonString(const std::string& s);
 std::string CamReportText(const CamReport& r);
 
 // ---- kelmo-export subcommands ------------------------------------------------------------------
-// The net name of each pad of a scheme, by pad index ("" for a pad that is no copper): the
-// source of CamOptions::padNets that a caller passes in.
-using CamNetNamer = std::vector<std::string> (*)(const Scheme& s);
+// The net name of each pad of a scheme (`scheme` as named on the command line), by pad index (""
+// for a pad that is no copper): the source of CamOptions::padNets that a caller passes in.
+using CamNetNamer = std::vector<std::string> (*)(const Scheme& s, const std::string& scheme);
 // `kelmo-export gerber [OPTIONS] SCHEME OUTDIR`; argv[0] is "gerber". Returns the exit code:
 // 0; 1 when the scheme cannot be read, its coordinates do not fit the files, or the files cannot
 // be made or written; 2 for a bad command line. `nets` names the pads' nets (may be null: none).

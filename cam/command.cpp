@@ -65,7 +65,7 @@ int GerberCommand(int argc, char** argv, CamNetNamer nets) {
     std::fprintf(stderr, "kelmo-export gerber: %s\n", why.c_str());
     return 1;
   }
-  if (nets != nullptr) a.opt.padNets = nets(*s);
+  if (nets != nullptr) a.opt.padNets = nets(*s, a.operands[0]);
   CamReport r;
   const std::string why = WriteCamFiles(*s, a.opt, a.operands[1], a.operands[0], &r);
   for (const std::string& w : r.warnings) std::fprintf(stderr, "kelmo-export gerber: %s%s\n", TrUtf8("предупреждение: ").c_str(), w.c_str());

@@ -137,6 +137,10 @@ const char* KindName(Kind k) {
     case Kind::NeutralLink: return "neutral-link";
     case Kind::LonePad: return "unconnected-pad";
     case Kind::DuplicateTrack: return "duplicate-track";
+    case Kind::Open: return "open";
+    case Kind::WrongConnection: return "wrong-connection";
+    case Kind::PartMissing: return "part-missing";
+    case Kind::ExtraPart: return "extra-part";
   }
   return "?";
 }

@@ -9,14 +9,15 @@
 
 namespace drc {
 
-int CheckCommand(int argc, char** argv) {
+int CheckCommand(int argc, char** argv, CircuitCheck circuit) {
   const std::string operands = "SCHEME";
   const CamArgs a =
       ParseCamArgs("check", operands, argc, argv,
                    {{"min-gap", true,
                      "least gap between the copper of two nets and to the board edge (= --clearance)"},
                     {"min-ring", true, "least copper ring around a drill (0.25)"},
-                    {"json", false, "the report as one JSON document"}});
+                    {"json", false, "the report as one JSON document"},
+                    {"no-netlist", false, "no comparison with the circuit (the file SCHEME.nets)"}});
   std::fputs(a.out.c_str(), stdout);
   std::fputs(a.err.c_str(), stderr);
   if (a.exitCode >= 0) return a.exitCode;
@@ -25,6 +26,10 @@ int CheckCommand(int argc, char** argv) {
   for (const auto& [name, value] : a.extra) {
     if (name == "json") {
       json = true;
+      continue;
+    }
+    if (name == "no-netlist") {
+      circuit = nullptr;
       continue;
     }
     char* end = nullptr;
@@ -44,10 +49,16 @@ int CheckCommand(int argc, char** argv) {
     std::fprintf(stderr, "kelmo-export check: %s\n", why.c_str());
     return 2;
   }
-  const Result r = CheckScheme(*s, a.opt, lim);
+  Result r = CheckScheme(*s, a.opt, lim);
   if (!r.fault.empty()) {
     std::fprintf(stderr, "kelmo-export check: %s\n", r.fault.c_str());
     return 2;
+  }
+  if (circuit != nullptr) {
+    if (const std::string why = circuit(*s, a.operands[0], r); !why.empty()) {
+      std::fprintf(stderr, "kelmo-export check: %s\n", why.c_str());
+      return 2;
+    }
   }
   const std::string out = json ? JsonReport(*s, r, a.operands[0], lim)
                                : TrUtf8("профиль: ") + lim.profile + "\n" + TextReport(*s, r);

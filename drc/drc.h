@@ -126,9 +126,13 @@ enum class Kind : uint8_t {
   OutlineGap,
   FillNoRegion,
   FillJoin,
+  Open,             // against the circuit (netlist/): a net's pads on two or more islands
+  WrongConnection,  // copper joins pads of two nets, or a pin of no net to a net
   NeutralLink,  // warnings from here on
   LonePad,
   DuplicateTrack,
+  PartMissing,  // against the circuit: a component without detail
+  ExtraPart,    // a detail whose reference is no component
 };
 bool IsError(Kind k);
 const char* KindName(Kind k);  // "short", "clearance", ... as the reports name them
@@ -139,6 +143,7 @@ struct Violation {
   double x = 0, y = 0;  // where, scheme millimetres
   Vec<int> pads, tracks;
   std::string note;  // UTF-8, e.g. "gap 0.250 mm"
+  std::vector<std::string> nets;  // the netlist nets it concerns (the circuit's findings)
 };
 
 struct Result {
@@ -150,6 +155,8 @@ struct Result {
   Nets nets;
   // The nets with the copper's own joins added (overlaps, fills): what is really connected.
   Vec<int> copperNetOfPad, copperNetOfTrack;
+  // With a netlist (netlist/): each pad's net name ("" for none); empty without one.
+  std::vector<std::string> padNetName;
 };
 
 Result Check(const Scheme& s, const Layout& layout, const Limits& limits);
@@ -177,7 +184,10 @@ std::string JsonReport(const Scheme& s, const Result& r, const std::string& sche
 // 1 with errors, 2 for a bad command line, a scheme that cannot be read or checked (coordinates
 // past what the files hold), or an internal failure (kelmo-export's main gives 2 for those too).
 // --profile NAME takes a board house's limits; --min-gap, --min-ring and --edge-clearance
-// override them.
-int CheckCommand(int argc, char** argv);
+// override them. `circuit`, when given and --no-netlist is not, adds the findings against the
+// scheme's netlist (netlist/) to the result; its non-empty answer is a fault that ends the command
+// with code 2.
+using CircuitCheck = std::string (*)(const Scheme& s, const std::string& scheme, Result& r);
+int CheckCommand(int argc, char** argv, CircuitCheck circuit = nullptr);
 
 }  // namespace drc

@@ -49,6 +49,10 @@ const char* KindText(Kind k) {
     case Kind::NeutralLink: return N_("перемычка");
     case Kind::LonePad: return N_("площадка без дорожек");
     case Kind::DuplicateTrack: return N_("двойная дорожка");
+    case Kind::Open: return N_("цепь не замкнута");
+    case Kind::WrongConnection: return N_("лишнее соединение");
+    case Kind::PartMissing: return N_("нет детали");
+    case Kind::ExtraPart: return N_("лишняя деталь");
   }
   return "?";
 }
@@ -109,12 +113,21 @@ std::string JsonReport(const Scheme& s, const Result& r, const std::string& sche
       if (p < static_cast<int>(detail.size()) && detail[p] >= 0)
         o += ", \"detail\": " + std::to_string(detail[p]) +
              ", \"comment\": " + JsonString(Comment(s, detail[p]));
+      if (p >= 0 && p < static_cast<int>(r.padNetName.size()) &&
+          !r.padNetName[static_cast<size_t>(p)].empty())
+        o += ", \"net\": " + JsonString(r.padNetName[static_cast<size_t>(p)]);
       o += "}";
     }
     o += "], \"tracks\": [";
     for (size_t k = 0; k < v.tracks.size(); ++k)
       o += (k > 0 ? ", " : "") + std::to_string(v.tracks[static_cast<long>(k)]);
-    o += "], \"note\": " + JsonString(v.note) + "}";
+    o += "]";
+    if (!v.nets.empty()) {
+      o += ", \"nets\": [";
+      for (size_t k = 0; k < v.nets.size(); ++k) o += (k > 0 ? ", " : "") + JsonString(v.nets[k]);
+      o += "]";
+    }
+    o += ", \"note\": " + JsonString(v.note) + "}";
   }
   o += r.items.empty() ? "],\n  \"nets\": [" : "\n  ],\n  \"nets\": [";
   // The nets by name, as the manufacturing files name them, each with its pads.

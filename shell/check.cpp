@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "drc/drc.h"
+#include "netlist/netlist.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -65,15 +66,17 @@ void DrawNet() {
 void DesignCheckKey(uint8_t key) {
   if (key != 'c' && key != 'n') return;
   if (key == 'n' && bd.NearPin == NoPin) return;
-  const drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
+  drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
   Clear();
   if (!r.fault.empty()) {
     ShowMessage(Esc('2') + Tr("Проверка невозможна: ") + Cp866(r.fault));
     return;
   }
   if (key == 'c') {
+    if (netlist::nl.have) netlist::CheckCircuit(bd, netlist::nl.nets, r);  // and the circuit's
     for (const drc::Violation& v : r.items)
-      sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
+      if (v.kind != drc::Kind::PartMissing)  // a part that is not there has no place to circle
+        sh.checkMarks.emplace_back(static_cast<float>(v.x), static_cast<float>(v.y));
     ShowMessage(r.items.empty()
                     ? Esc('1') + Tr("Проверка: нарушений нет.")
                     : Esc(r.errors > 0 ? '2' : '4') + Tr("Проверка: ошибок: ") +
@@ -85,8 +88,39 @@ void DesignCheckKey(uint8_t key) {
   const drc::NetMembers m = drc::MembersOf(bd, r, bd.NearPin);
   for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
   for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
-  ShowMessage(Esc('4') + Tr("Цепь: площадок: ") +
+  std::string name;
+  if (netlist::nl.have) {
+    netlist::UpdateRatsnest(bd, SchemeRevision());
+    const std::string net = netlist::NetNameOfPad(bd.NearPin);
+    name = net.empty() ? Tr(" не из схемы") : " " + Cp866(net);
+  }
+  ShowMessage(Esc('4') + Tr("Цепь") + name + Tr(": площадок: ") +
               ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
+}
+
+void UpdateRatsnestView() {
+  netlist::UpdateRatsnest(bd, SchemeRevision());
+  if (!netlist::nl.have) {
+    if (!vw.Rats.empty() || vw.RatsShown) SetRatsnest({}, false);
+    return;
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> lines;
+  lines.reserve(netlist::nl.rats.size());
+  for (const netlist::RatLine& r : netlist::nl.rats)
+    lines.emplace_back(static_cast<uint16_t>(r.a), static_cast<uint16_t>(r.b));
+  SetRatsnest(std::move(lines), netlist::nl.shown);
+}
+
+void RatsnestKey() {
+  if (!netlist::nl.have) {
+    ShowMessage(Esc('2') + Tr("Нет списка цепей схемы (") + bd.Name.str() + ".nets).");
+    return;
+  }
+  netlist::SetRatsnestShown(!netlist::nl.shown);
+  netlist::UpdateRatsnest(bd, SchemeRevision());
+  ShowMessage(Esc(netlist::nl.rats.empty() ? '1' : '4') + Tr("не разведено: ") +
+              ValToStr(static_cast<float>(netlist::nl.rats.size()), 5) +
+              (netlist::nl.shown ? "" : Tr(" (связи скрыты)")));
 }
 
 void DrawCheckOverlay() {

@@ -27,6 +27,7 @@ constexpr float kMinScale = MinPixPerMM, kMaxScale = MaxPixPerMM;
 
 // The work area, the detail panel and the message strip.
 void Redraw() {
+  UpdateRatsnestView();
   MouseOff();
   OutScreen();
   DrawCheckOverlay();
@@ -184,6 +185,8 @@ void KeyCommand() {
     DesignCheckKey(KeyInRes(0));
   } else if (KeyInRes(0) == 'z') {
     ZoomToFit();
+  } else if (KeyInRes(0) == 'u') {
+    RatsnestKey();
   } else if (KeyInRes(0) == 'g') {
     ExportGerber();
   } else if (KeyInRes(0) == 'f') {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "netlist/netlist.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -65,11 +66,15 @@ bool WriteRecovery() {
       ModTime(sh.RecoveryWhere + kExts[0]) >= 0)
     return true;
   // A failure leaves the editor as it was.
+  // With the netlist beside it, so that the recovery scheme opens as the scheme would.
+  const std::string nets = netlist::nl.have ? netlist::NetsText(netlist::nl.nets) : "";
+  SaveExtra extra;
+  if (netlist::nl.have) extra.nets = &nets;
   std::string where = RecoveryName();
-  bool ok = !SaveScheme(where, bd);
+  bool ok = !SaveScheme(where, bd, extra);
   if (!ok) {
     where = StateRecoveryName();
-    ok = !where.empty() && where != RecoveryName() && !SaveScheme(where, bd);
+    ok = !where.empty() && where != RecoveryName() && !SaveScheme(where, bd, extra);
   }
   if (ok) {
     sh.RecoveryImage = std::move(img);
@@ -83,6 +88,8 @@ void RemoveRecovery() {
     (void)::unlink((RecoveryName() + ext).c_str());
     if (!sh.RecoveryWhere.empty()) (void)::unlink((sh.RecoveryWhere + ext).c_str());
   }
+  (void)::unlink(netlist::NetsFileName(RecoveryName()).c_str());
+  if (!sh.RecoveryWhere.empty()) (void)::unlink(netlist::NetsFileName(sh.RecoveryWhere).c_str());
   sh.RecoveryImage.clear();
   sh.RecoveryWhere.clear();
 }

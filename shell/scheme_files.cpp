@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "netlist/netlist.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
 #include "quarlin/quarlin.h"
@@ -56,6 +57,11 @@ void Load() {
   }
   if (got.fault) EndWithFault(got.fault);
   RestoreScheme(got.scheme);
+  // The netlist beside the scheme; a damaged one is told and left as it is (not saved over).
+  if (const netlist::ReadFault f = netlist::LoadEditorNetlist(name); f) {
+    ShowMessage(Esc('2') + Cp866(f.text));
+    addlog(":" + Cp866(f.text), 0);
+  }
   if (!got.found) return;  // no pad file: an empty scheme, the origin unchanged
   SetOrigin(OpeningOrigin(got.minX), OpeningOrigin(got.minY));
 }
@@ -77,7 +83,10 @@ void EndWithFault(const FileFault& f) {
 }
 
 bool Save() {
-  const FileFault f = SaveScheme(bd.Name.str(), bd);
+  const std::string nets = netlist::nl.have ? netlist::NetsText(netlist::nl.nets) : "";
+  SaveExtra extra;
+  if (netlist::nl.have) extra.nets = &nets;
+  const FileFault f = SaveScheme(bd.Name.str(), bd, extra);
   if (!f) {
     HistorySaved();
     RemoveRecovery();
@@ -101,7 +110,7 @@ void ExportGerber() {
   const std::string dir = bd.Name.str() + "-gerber";
   CamOptions o;
   o.zip = true;
-  o.padNets = drc::PadNetNames(bd);
+  o.padNets = netlist::NamedPadNets(bd, netlist::nl.have ? &netlist::nl.nets : nullptr);
   std::string why = WriteCamFiles(bd, o, dir, bd.Name.str());
   if (why.empty()) {
     // Beside them the artwork for making the board at home, with the defaults.

@@ -109,6 +109,11 @@ void ShowHelp();
 void DesignCheckKey(uint8_t key);
 void DrawCheckOverlay();   // over the redrawn work area, as long as it is held
 void ReleaseCheckOverlay();  // the next input event takes it away
+// The ratsnest of the netlist loaded with the scheme (netlist/), brought up to date with the
+// scheme and handed to the view before each redraw; "u" hides or shows it and tells in the
+// message strip how many connections are left. With a netlist, "n" also names the pad's net.
+void UpdateRatsnestView();
+void RatsnestKey();
 
 // ---- Loading and saving (shell/scheme_files.cpp) -------------------------------------------
 struct FileFault;

@@ -8,6 +8,7 @@
 #include "art/art.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "netlist/netlist.h"
 #include "parts/parts.h"
 #include "platform/runtime.h"
 
@@ -20,11 +21,12 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    // The files' net names are the design check's nets.
-    {"gerber", [](int argc, char** argv) { return GerberCommand(argc, argv, drc::PadNetNames); },
+    // The files' net names are the netlist's beside the scheme, else the design check's nets.
+    {"gerber", [](int argc, char** argv) { return GerberCommand(argc, argv, netlist::FileNetNames); },
      "Gerber X2 layers, Excellon drill file, .gbrjob job file and IPC-D-356 netlist"},
     {"artwork", ArtworkCommand, "both copper sides at true size: PDF, SVG or PNG"},
-    {"check", drc::CheckCommand, "board check: shorts, clearances, side conflicts"},
+    {"check", netlist::CheckCommand, "board check: shorts, clearances, side conflicts"},
+    {"netlist", netlist::NetlistCommand, "the circuit's netlist: read into SCHEME.nets, write tEDAx/KiCad"},
     {"parts", parts::PartsCommand, "the part library: name, pins, where from (PATTERN)"},
     {"place", parts::PlaceCommand, "place a part in a scheme: SCHEME PART X Y"},
 };

@@ -334,6 +334,14 @@ void OutScreen() {
       PadOut(p);
     }
   }
+
+  // The ratsnest, thin straight lines over everything.
+  if (vw.RatsShown && !vw.Rats.empty()) {
+    SetColor(M - kRatsnestColourFromMax);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    for (const auto& [a, b] : vw.Rats)
+      if (a < nPins && b < nPins) Line1(bd.pin[a].x, bd.pin[a].y, bd.pin[b].x, bd.pin[b].y);
+  }
 }
 
 void LegendPad(int x, int y, uint8_t kind) {

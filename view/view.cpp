@@ -129,6 +129,10 @@ long double GridStep() {
 }
 void SetVisual(bool f, bool s) { vw.VisualF = f, vw.VisualS = s; }
 void SetDetFill(bool on) { vw.DetFill = on; }
+void SetRatsnest(std::vector<std::pair<uint16_t, uint16_t>> lines, bool shown) {
+  vw.Rats = std::move(lines);
+  vw.RatsShown = shown;
+}
 
 void ZoomAbout(float ppmm, int sx, int sy) {
   const LD ox = sx - x1work, oy = sy - y1work;

@@ -5,6 +5,8 @@
 // PCL job. Only this module writes `vw`; tests reset it by assigning a fresh ViewState.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr int x1work = 40, y1work = 40;
 constexpr float StepXMove = 2.5f, StepYMove = 2.5f, MaxStepGrid = 2.5f, FineStepGrid = 1.25f;
@@ -21,6 +23,10 @@ struct ViewState {
   // print job
   bool aVisualF = false, aVisualS = false;
   bool MessageHeld = false;  // the message strip holds a message until the next input event
+  // The ratsnest: the connections still to route, as pairs of pads, drawn over the board when
+  // RatsShown (the netlist module computes them; the shell hands them over).
+  std::vector<std::pair<uint16_t, uint16_t>> Rats;
+  bool RatsShown = false;
 };
 extern ViewState vw;
 
@@ -55,6 +61,8 @@ float MarginOrigin(float low);
 // The origin a scheme opens with, from the smallest pad coordinate below 1000 mm (1000: none, which
 // gives 0): MarginOrigin.
 float OpeningOrigin(float low);
+void SetRatsnest(std::vector<std::pair<uint16_t, uint16_t>> lines, bool shown);
+constexpr int kRatsnestColourFromMax = 0;  // the ratsnest's colour: GetMaxColor() - this (blue)
 
 // ---- Transform and primitives --------------------------------------------------------------
 // Pixel offset inside the work rectangle. The primitives work with the exact offsets and keep
