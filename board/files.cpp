@@ -74,7 +74,7 @@ std::string Rec(long rec, size_t size) {
          "): ";
 }
 std::string Where(const std::string& file, long rec, size_t size) {
-  return Cp866("Ошибка файла ") + file + ", " + Rec(rec, size);
+  return Cp866("Ошибка файла ") + Cp866Name(file) + ", " + Rec(rec, size);
 }
 
 std::string TooMany(long cap) {
@@ -498,11 +498,11 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
     (void)::unlink(journal.c_str());
     ++out.repaired;
     if (committed) {
-      out.text += Cp866("Прерванная запись схемы ") + name + Cp866(" завершена") +
+      out.text += Cp866("Прерванная запись схемы ") + Cp866Name(name) + Cp866(" завершена") +
                   (done.empty() ? "" : ":" + done) + ". ";
       out.toNew = true;
     } else {
-      out.text += Cp866("Прерванная запись схемы ") + name +
+      out.text += Cp866("Прерванная запись схемы ") + Cp866Name(name) +
                   Cp866(" отменена, старые файлы сохранены. ");
     }
   }

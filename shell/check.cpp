@@ -73,8 +73,8 @@ void DesignCheckKey(uint8_t key) {
     ShowMessage(r.items.empty()
                     ? Esc('1') + Cp866("Проверка: нарушений нет.")
                     : Esc(r.errors > 0 ? '2' : '4') + Cp866("Проверка: ошибок: ") +
-                          ValToStr(static_cast<float>(r.errors), 4) + Cp866(", предупреждений: ") +
-                          ValToStr(static_cast<float>(r.warnings), 4) +
+                          std::to_string(r.errors) + Cp866(", предупреждений: ") +
+                          std::to_string(r.warnings) +
                           Cp866(". Места обведены красным."));
     return;
   }
@@ -82,7 +82,7 @@ void DesignCheckKey(uint8_t key) {
   for (int p : m.pads) sh.netPads.push_back(static_cast<uint16_t>(p));
   for (int t : m.tracks) sh.netTracks.push_back(static_cast<uint16_t>(t));
   ShowMessage(Esc('4') + Cp866("Цепь: площадок: ") +
-              ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
+              std::to_string(m.pads.size()) + ".");
 }
 
 void DrawCheckOverlay() {

@@ -50,7 +50,7 @@ int KelmoCommandLine(const char* program, int argc, char** argv) {
   opterr = 0;
   optind = 0;  // a fresh scan (glibc), also when called again
   for (;;) {
-    const int c = getopt_long(argc, argv, "hV", kLong, nullptr);
+    const int c = getopt_long(argc, argv, "+hV", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':

@@ -50,7 +50,7 @@ void RemoveRecovery() {
 void AnnounceRecovery() {
   const long long rec = ModTime(RecoveryName() + kExts[0]);
   if (rec < 0 || rec <= ModTime(bd.Name.str() + kExts[0])) return;
-  ShowMessage(Esc('4') + Cp866("Есть несохранённая работа: схема ") + RecoveryName());
+  ShowMessage(Esc('4') + Cp866("Есть несохранённая работа: схема ") + Cp866Name(RecoveryName()));
 }
 
 void IdleRecovery(bool input) {
@@ -70,6 +70,6 @@ void EndRecovery() { sh.Recovered = WriteRecovery(); }
 
 void ReportRecovery() {
   if (sh.Recovered) {
-    ConsoleWriteLn(Cp866("Несохранённые изменения записаны в схему ") + RecoveryName());
+    ConsoleWriteLn(Cp866("Несохранённые изменения записаны в схему ") + Cp866Name(RecoveryName()));
   }
 }

@@ -65,7 +65,7 @@ bool Save() {
   // (a directory, the permissions, the space) and save again.
   const std::string why = Cp866("Схема не записана: ") + ErrMsg(f.code);
   ShowMessage(Esc('2') + why);
-  addlog(":" + why + " (" + f.file + Cp866("), код "), static_cast<uint16_t>(f.code));
+  addlog(":" + why + " (" + Cp866Name(f.file) + Cp866("), код "), static_cast<uint16_t>(f.code));
   return false;
 }
 
@@ -81,7 +81,7 @@ void ExportGerber() {
     why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
   }
   if (why.empty())
-    ShowMessage(Esc('3') + Cp866("Файлы для производства записаны в ") + dir + "/");
+    ShowMessage(Esc('3') + Cp866("Файлы для производства записаны в ") + Cp866Name(dir) + "/");
   else
     ShowMessage(Esc('2') + Cp866("Не записано: " + why));
 }

@@ -70,7 +70,7 @@ std::vector<Case> EditorCases(const std::string& p) {
   return {
       {{"--help"}, 0, "Usage: " + p + " [OPTION]... NAME [P]\n", ""},
       {{"-h"}, 0, "Usage: " + p + " ", ""},
-      {{"board", "--help"}, 0, "Usage: " + p + " ", ""},  // options anywhere
+      {{"--help", "board"}, 0, "Usage: " + p + " ", ""},
       {{"--version"}, 0, p + " " + kVersion + "\n", ""},
       {{"-V"}, 0, p + " " + kVersion + "\n", ""},
       {{"--vers"}, 0, p + " " + kVersion + "\n", ""},  // a unique abbreviation
@@ -78,7 +78,7 @@ std::vector<Case> EditorCases(const std::string& p) {
       {{"--help=yes"}, 2, "", unknown + "'--help=yes'"},
       {{"-x"}, 2, "", unknown + "'-x'"},
       {{"-xh"}, 2, "", unknown + "'-x'"},
-      {{"board", "-q"}, 2, "", unknown + "'-q'"},
+      {{"-q", "board"}, 2, "", unknown + "'-q'"},
       {{"-"}, 2, "", dash},
       {{"--", "-board"}, 2, "", dash},
       {{"--", "-"}, 2, "", dash},
@@ -136,6 +136,33 @@ TEST(Options, KelmoWithoutParametersKeepsItsMessage) {
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.starts_with("Не указано обязательное имя схемы.\n")) << r.out;
   fs::remove_all(dir);
+}
+
+// Options end at the scheme name: what follows it are the program's parameters, whatever they
+// look like (the second one draws the cursor's trail).
+TEST(Options, OptionsEndAtTheSchemeName) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> params;
+  } cases[] = {
+      {{"board", "-q"}, -1, {"board", "-q"}},
+      {{"board", "X", "-V"}, -1, {"board", "X", "-V"}},
+      {{"board", "--help"}, -1, {"board", "--help"}},
+      {{"board.pin", "--", "x"}, -1, {"board", "--", "x"}},
+      {{"--", "board", "-h"}, -1, {"board", "-h"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"kelmo"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(KelmoCommandLine("kelmo", static_cast<int>(words.size()), argv.data()), c.code)
+        << words[1];
+    EXPECT_EQ(rt.args, c.params) << words[1];
+  }
+  rt.args.clear();
 }
 
 TEST(SchemeName, AFileOfTheSchemeNamesTheScheme) {
