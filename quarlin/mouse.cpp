@@ -141,6 +141,12 @@ void KeyIn() {
   Calculation();
 }
 
+void ButtonPoll() {
+  ql.KeyInResult = 0;
+  MachineIdle(1);
+  Calculation();
+}
+
 void SetMouseEvent(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t n, uint8_t c1,
                    const std::string& text, MouseCursorType curs) {
   TMouseAreaEntry& a = ql.MouseArea[CheckRange(n, 0, NumEventMouse)];

@@ -100,6 +100,10 @@ void SetMouseEvent(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t n
                    const std::string& text, MouseCursorType curs);
 bool MouseEvent(uint8_t n);
 void KeyIn();
+// One turn of polling that leaves the keyboard alone (a wait for a button's release): a pause of
+// the machine's idle wait, then the idle work and the cursor as KeyIn does them; KeyInResult is 0
+// and every key typed meanwhile stays in the buffer for the next KeyIn.
+void ButtonPoll();
 void MouseOn();
 void MouseOff();
 void MouseSet();

@@ -42,7 +42,7 @@ void ReleaseWait() {
                  kAreaDetListBack, kAreaDetListForward}) {
     if (MouseEvent(a)) return;
   }
-  while (ButtonHeld()) KeyIn();
+  while (ButtonHeld()) ButtonPoll();  // keys typed meanwhile wait for the next cycle
 }
 
 // Highlights the detail whose button the cursor is over and shows its comment.

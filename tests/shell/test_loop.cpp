@@ -102,6 +102,8 @@ const LoopCase kCases[] = {
     {"ThreeQuickClicksZoomThreeTimes",
      MoveTo(kZoom) + Times(3, "click left\nwait 20\n") + "wait 500\n",
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 80.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 80.0f); }},
+    {"ZoomInStopsAfterEightDoublings", Times(9, Click(kZoom)),
+     [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f * 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f * 256); }},
     {"ZoomOutStopsAfterEightHalvings", Times(9, Right(kZoom)),
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f / 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f / 256); }},
     {"GridButtons", Click(kGrid25),
@@ -128,6 +130,14 @@ const LoopCase kCases[] = {
      }},
     {"HeldOtherButtonActsOnce", MoveTo(kFill) + "down left\nwait 1000\nup left\nwait 200\n",
      [] { EXPECT_TRUE(vw.DetFill); }},
+    // A key typed while the cycle waits for the button's release stays for the next cycle.
+    {"KeyTypedWhileAButtonIsHeldIsKept",
+     MoveTo(kFill) + "down left\nwait 300\nkey s\nwait 300\nup left\nwait 300\n",
+     [] {
+       EXPECT_TRUE(vw.DetFill);
+       EXPECT_TRUE(Saved("t"));
+     },
+     false, false},
     // The cursor box reaches from Save into Print (Exit into Save).
     {"OneClickOverSaveAndPrintDoesBoth",
      MoveTo({kSave.x, Box(kAreaPrint).y1 - 15}) + "click left 100\nwait 300\n",
