@@ -485,11 +485,12 @@ void FeedButton(int bit, bool down) {
   b.queue.push_back(Transition{down, NowLocalMs()});
 }
 
-void FeedKey(uint16_t biosWord) {
+bool FeedKey(uint16_t biosWord) {
   m.active = true;
-  if (m.keyCount >= kKeyBufSize) return;  // buffer full: the key is lost
+  if (m.keyCount >= kKeyBufSize) return false;  // buffer full: the key is lost
   m.keys[(m.keyHead + m.keyCount) % kKeyBufSize] = biosWord;
   ++m.keyCount;
+  return true;
 }
 
 void FeedShift(uint8_t flags) {

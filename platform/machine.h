@@ -8,6 +8,9 @@
 //   KELMO_HOST=headless   in-memory framebuffer, input from the script named by KELMO_SCRIPT,
 //                         deterministic virtual clock (KELMO_CLOCK="YYYY-MM-DD HH:MM:SS", default
 //                         2026-01-05 12:00:00), screenshots as PNG on request
+//                         (KELMO_EVENT_COUNT=FILE: the number of input events of the script it
+//                         has delivered, and of the keys among them a full keyboard buffer lost,
+//                         written to FILE when the script ends and at the close)
 //   KELMO_HOST=sdl        a real window (also the default when DISPLAY or WAYLAND_DISPLAY is set)
 //   neither possible      VideoOpen fails: no graphics hardware
 // KELMO_SCALE=n          whole-number window scale 1..8 of the SDL host (default: the largest whose
@@ -96,7 +99,7 @@ const Host* ChooseHost();
 void FeedPointer(int x, int y);           // pointer position in screen pixels
 void FeedPointerDelta(int dx, int dy);    // relative motion in pixels (mickeys)
 void FeedButton(int bit, bool down);      // bit 0 left, 1 right, 2 middle
-void FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped when buffer full
+bool FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped (false) when buffer full
 void FeedShift(uint8_t flags);            // the whole shift-flag byte (bits 0..6)
 void FeedQuit();                          // window closed: the program ends through ShutDown, code 0
 
