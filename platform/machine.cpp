@@ -37,8 +37,10 @@ constexpr int64_t kDayMs = 86400000;
 
 // What the driver reports follows the host's transitions one at a time, so that every press the
 // host reports is seen as a press of its own: a press shows as held for its minimum (kMinPressMs
-// from the host's press and kMinPressReads reads) and until its release; a release shows for at
-// least one read before the next press is taken from the queue. A state shown stays for every read
+// from the host's press and reads in kMinPressReads input turns) and until its release; a release
+// shows for a read at least before the next press is taken from the queue. Reads count by input
+// turn: however often one poll reads the buttons, a press it found is still shown to the first
+// read after the next pump (the main loop's read after its pause). A state shown stays for every read
 // until new input can have come (a pump of the host's events, a transition fed): a program that
 // reads the buttons several times in one poll (its cursor drawn again by a status indicator) sees
 // the state of that poll at its end, so a press queued while it was busy is never shown and taken
@@ -53,8 +55,9 @@ struct Button {
   std::deque<Transition> queue;
   bool shown = false;      // the state the driver reports
   int64_t pressMs = 0;     // host time of the press shown
-  int reads = kMinPressReads;  // reads since the shown state began
+  int reads = kMinPressReads;  // input turns with a read since the shown state began
   int64_t shownTurn = -1;      // the input turn in which it began (-1: settled before any)
+  int64_t readTurn = -1;       // the input turn of the last read
 };
 
 struct MachineState {
@@ -288,9 +291,15 @@ bool ReadButton(Button& b, int64_t now) {
       b.pressMs = next.ms;
       b.reads = 0;
       b.shownTurn = m.inputTurn;
+      b.readTurn = -1;
     }
   }
-  ++b.reads;
+  // Reads within one input turn count once: a program that reads the buttons again in the same
+  // poll (its cursor drawn again) has still seen the state only once.
+  if (b.readTurn != m.inputTurn) {
+    ++b.reads;
+    b.readTurn = m.inputTurn;
+  }
   return b.shown;
 }
 

@@ -58,6 +58,7 @@ void MouseGet(uint16_t& x1, uint16_t& y1) {
   Regs r;
   r.ax = 3;
   Int33(r);
+  if ((ql.ButtonMouse & 7) != 0 && (r.bx & 7) == 0) ++ql.ButtonReleases;
   ql.ButtonMouse = r.bx;
   x1 = static_cast<uint16_t>(r.cx / MouseScale);
   y1 = static_cast<uint16_t>(r.dx / MouseScale);

@@ -45,6 +45,7 @@ struct QuarlinState {
   TMouseAreaEntry MouseArea[NumEventMouse + 1];
   uint16_t MouseX = 100, MouseY = 100;
   uint16_t ButtonMouse = 0;
+  uint32_t ButtonReleases = 0;  // reads of MouseGet that found every button up after one held
   bool NoMouse = true;  // true while the cursor picture is on the screen
   std::string CursorSpace;
   uint16_t CursorSpaceSize = 0;

@@ -63,6 +63,7 @@ struct ShellState {
   int32_t LastInput = 0;      // tick count of the last input the idle poll saw
   bool Editing = false;       // a scheme was loaded and the main loop runs
   bool KeyShift = false;      // a Shift key was held when the idle poll ended (Ctrl+Shift+Z)
+  uint32_t ReleasesAtDispatch = 0;  // ql.ButtonReleases when the last cycle's dispatch began
   bool Recovered = false;     // the recovery scheme was written at the end
   std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
 };
