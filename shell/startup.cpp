@@ -163,6 +163,7 @@ void KelmoMain() {
   SetWorkRect(ToWord(GetMaxX() - 150), ToWord(GetMaxY() - 150));
   RegisterLayout();
   AnnounceRecovery();
+  if (!sh.NewScheme.empty()) ShowMessage(Esc('3') + Cp866("Новая схема: ") + Cp866Name(sh.NewScheme));
   KeyIn();  // a key that was waiting is read here and overwritten before any command sees it
   sh.Editing = true;
   MainLoop();

@@ -3,6 +3,7 @@
 // error and exit code 2; a scheme named by one of its files opens the scheme.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,46 @@ TEST(Options, OptionsEndAtTheSchemeName) {
     EXPECT_EQ(rt.args, c.params) << words[1];
   }
   rt.args.clear();
+}
+
+// --new: a fresh scheme boardN in the folder Kelmo of the documents folder (made when missing),
+// the first N of which no file is there, its name in the message strip; with a NAME it opens
+// that scheme; without a home it ends with 1.
+TEST(Options, NewOpensAFreshSchemeInTheDocumentsFolder) {
+  const fs::path dir = ScratchDir("options");
+  const fs::path home = dir / "home", docs = home / "Мои документы", kelmo = docs / "Kelmo";
+  fs::create_directories(home / "cfg");
+  WriteFile(home / "cfg" / "user-dirs.dirs",
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
+  const std::map<std::string, std::string> env = {
+      {"KELMO_HOST", "headless"},         {"KELMO_SCRIPT", (dir / "script.txt").string()},
+      {"HOME", home.string()},            {"XDG_CONFIG_HOME", (home / "cfg").string()},
+      {"XDG_DOCUMENTS_DIR", ""},          {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  WriteFile(dir / "script.txt", "wait 300\nshot strip.png\nkey s\nwait 300\nquit\n");
+
+  RunResult r = RunIn(dir, {"--new"}, env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(kelmo / "board1.pin")) << "the folder made, the scheme saved there";
+  fs::remove(kelmo / "board1.pin");
+  fs::remove(kelmo / "board1.lin");  // board1.det alone still takes the name
+  r = RunIn(dir, {"--new"}, env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(kelmo / "board2.pin"));
+  const std::string strip =
+      "\xFF" "3" + Cp866("Новая схема: ") + Cp866((kelmo / "board2").string());
+  EXPECT_EQ(TextDiff(ReadPng(kelmo / "strip.png"), 20, kMaxY - 110, strip, M), "");
+
+  r = RunIn(dir, {"--new", "mine"}, env);  // as the desktop entry passes a file
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "mine.pin"));
+  EXPECT_FALSE(fs::exists(kelmo / "board3.pin"));
+
+  std::map<std::string, std::string> homeless = env;
+  homeless["HOME"] = "";
+  r = RunIn(dir, {"--new"}, homeless);
+  EXPECT_EQ(r.code, 1);
+  fs::remove_all(dir);
 }
 
 TEST(SchemeName, AFileOfTheSchemeNamesTheScheme) {
