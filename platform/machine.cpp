@@ -394,13 +394,21 @@ int64_t SystemLocalMs() {
 
 // ---- Host choice and start ---------------------------------------------------------------------
 
+namespace {
+// Outside the machine's state: MachineReset keeps it. Set during static initialisation.
+constinit const Host* windowHost = nullptr;
+}  // namespace
+
+void SetWindowHost(const Host* host) { windowHost = host; }
+const Host* WindowHost() { return windowHost; }
+
 const Host* ChooseHost() {
   const char* h = std::getenv("KELMO_HOST");
   if (h != nullptr && std::strcmp(h, "headless") == 0) return &kHeadlessHost;
-  if (h != nullptr && std::strcmp(h, "sdl") == 0) return &kSdlHost;
+  if (h != nullptr && std::strcmp(h, "sdl") == 0) return windowHost;
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  if ((d != nullptr && *d != 0) || (w != nullptr && *w != 0)) return &kSdlHost;
+  if ((d != nullptr && *d != 0) || (w != nullptr && *w != 0)) return windowHost;
   return nullptr;
 }
 

@@ -80,8 +80,13 @@ struct Host {
   // Local wall-clock time in milliseconds since 1970-01-01 00:00 local time.
   int64_t (*localMs)();
 };
-extern const Host kSdlHost;
-extern const Host kHeadlessHost;
+extern const Host kSdlHost;       // in the window library (host_sdl.cpp), linked only into programs
+extern const Host kHeadlessHost;  // that open windows: linking it in makes it the window host
+// The window host of this program: registered by the window library when it is linked in (before
+// main), nullptr in a program without windows (kelmo-export), whose ChooseHost then finds none
+// for KELMO_HOST=sdl or a display.
+void SetWindowHost(const Host* host);
+const Host* WindowHost();
 
 // The SDL host's scale of a w x h picture: `setting` (KELMO_SCALE) when it is a number 1..8, else
 // the largest whole number, at most 8, at which the picture fits in availW x availH (1 when even
