@@ -130,6 +130,12 @@ void DelPin(uint16_t n) {
     bd.PinSt[i] = bd.PinSt[i + 1];
     ++i;
   } while (bd.pin[i - 1].p != kPadEnd);
+  // The selected pad keeps being the same pad under its new number; none when it was deleted.
+  if (bd.SelectPin == n) {
+    bd.SelectPin = NoPin;
+  } else if (bd.SelectPin > n && bd.SelectPin != NoPin) {
+    --bd.SelectPin;
+  }
 }
 
 void MaxMinSearch(float& x1, float& y1, float& x2, float& y2, bool AllPins) {

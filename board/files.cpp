@@ -8,9 +8,9 @@
 //   201 (Range check): more records before the sentinel than the array holds, a pad index at or
 //       behind the number of pads, a pad list without its terminator;
 //   106 (Invalid numeric format): a pad coordinate that is not a finite number.
-// The detail file is taken in the layout whose reading of the whole file is sound up to its
-// sentinel; when both are, the one whose sentinel ends the file (then whose record size divides
-// the file's size) wins, the current layout on a tie. When neither is, both faults are named.
+// The detail file is taken in the current layout whenever its reading is sound up to its
+// sentinel (whatever lies behind the sentinel is ignored), else in the old layout when that one
+// is. When neither is, both faults are named.
 //
 // Saving writes the three files under temporaries and renames them over the old ones; a small
 // note beside them (the save journal, NAME.save~TOKEN) marks the moment from which the renames
@@ -78,7 +78,7 @@ std::string Rec(long rec, size_t size) {
          "): ";
 }
 std::string Where(const std::string& file, long rec, size_t size) {
-  return Tr("Ошибка файла ") + file + ", " + Rec(rec, size);
+  return Tr("Ошибка файла ") + Cp866Name(file) + ", " + Rec(rec, size);
 }
 
 std::string TooMany(long cap) {
@@ -243,13 +243,6 @@ DetReading ReadDets(const Bytes& in, size_t rec, size_t entries, int np) {
       return r;
     }
   }
-}
-
-// How well a sound reading fits the file's size: 2 when its sentinel ends the file, 1 when the
-// record size divides the size, else 0.
-int Fit(const DetReading& r, size_t rec, uint64_t size) {
-  if (static_cast<uint64_t>(r.end + 1) * rec == size) return 2;
-  return size % rec == 0 ? 1 : 0;
 }
 
 std::string DirOf(const std::string& path) {
@@ -529,12 +522,7 @@ LoadedScheme LoadScheme(const std::string& name) {
   }
   DetReading cur = ReadDets(in, kDetRec, MaxPinD + 1, np);
   DetReading old = ReadDets(in, kOldDetRec, kOldPins, np);
-  bool takeOld;
-  if (cur.end >= 0 && old.end >= 0) {
-    takeOld = Fit(old, kOldDetRec, in.size) > Fit(cur, kDetRec, in.size);
-  } else {
-    takeOld = cur.end < 0;
-  }
+  const bool takeOld = cur.end < 0;
   out.oldDetLayout = takeOld;
   DetReading& r = takeOld ? old : cur;
   if (r.end < 0) {  // neither layout reads the file
@@ -771,11 +759,11 @@ SaveRepair RepairInterruptedSave(const std::string& name) {
     (void)::unlink(journal.c_str());
     ++out.repaired;
     if (committed) {
-      out.text += Tr("Прерванная запись схемы ") + name + Tr(" завершена") +
+      out.text += Tr("Прерванная запись схемы ") + Cp866Name(name) + Tr(" завершена") +
                   (done.empty() ? "" : ":" + done) + ". ";
       out.toNew = true;
     } else {
-      out.text += Tr("Прерванная запись схемы ") + name +
+      out.text += Tr("Прерванная запись схемы ") + Cp866Name(name) +
                   Tr(" отменена, старые файлы сохранены. ");
     }
   }

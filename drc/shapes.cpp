@@ -88,12 +88,16 @@ double SegmentSquare(P a, P b, P c, double h, P& p, P& q) {
     p = q = a + d * ((t0 + t1) / 2);
     return 0;
   }
-  // Apart: the nearest pair has an end of the segment or a corner of the square in it.
-  double best = INFINITY;
-  for (P e : {a, b}) {
-    const P s = ClampToBox(e, c, h);
-    const double l = Len(s - e);
-    if (l < best) best = l, p = e, q = s;
+  // Apart: the nearest pair has an end of the segment or a corner of the square in it. The pair
+  // starts as the first end and its nearest point, so that it is set even when no length compares
+  // (a NaN coordinate).
+  p = a;
+  q = ClampToBox(a, c, h);
+  double best = Len(q - p);
+  {
+    const P s = ClampToBox(b, c, h);
+    const double l = Len(s - b);
+    if (l < best) best = l, p = b, q = s;
   }
   for (int k = 0; k < 4; ++k) {
     const P corner = {c.x + (k & 1 ? h : -h), c.y + (k & 2 ? h : -h)};

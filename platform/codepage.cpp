@@ -123,6 +123,33 @@ std::string Cp866(std::string_view utf8) {
   return out;
 }
 
+std::string Cp866Name(std::string_view name) {
+  bool ascii = true;
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    size_t n;  // continuation bytes
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    ascii = false;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+    } else {
+      return std::string(name);
+    }
+    for (size_t k = 1; k <= n; ++k)
+      if (i + k >= name.size() || (static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80)
+        return std::string(name);
+    i += n + 1;
+  }
+  return ascii ? std::string(name) : Cp866(name);
+}
+
 std::string Utf8(std::string_view cp866) {
   std::string out;
   out.reserve(cp866.size() * 2);

@@ -48,6 +48,9 @@ struct HeadlessState {
   bool quitSent = false;
   uint8_t flags = 0;         // shift and lock flags as the script holds them
   HeadlessPresentHook onPresent;  // sees every picture shown (tests)
+  long delivered = 0;        // input events of the script fed to the machine
+  long dropped = 0;          // of them keys the full keyboard buffer lost
+  std::string countPath;     // KELMO_EVENT_COUNT: where that number is written
 };
 
 HeadlessState hs;
@@ -223,20 +226,32 @@ void Init() {
     hs.cmds = Parse(text.str());
     hs.hasScript = true;
   }
+  if (const char* count = std::getenv("KELMO_EVENT_COUNT"); count != nullptr) hs.countPath = count;
+}
+
+// KELMO_EVENT_COUNT: the number of input events delivered so far and of the keys among them that
+// the full keyboard buffer lost, written over the file's text.
+void WriteEventCount() {
+  if (hs.countPath.empty()) return;
+  if (std::FILE* f = std::fopen(hs.countPath.c_str(), "w")) {
+    std::fprintf(f, "%ld %ld\n", hs.delivered, hs.dropped);
+    std::fclose(f);
+  }
 }
 
 void Execute(const Cmd& c) {
   switch (c.op) {
-    case Op::Move: FeedPointer(c.a, c.b); break;
-    case Op::Down: FeedButton(c.a, true); break;
-    case Op::Up: FeedButton(c.a, false); break;
-    case Op::Wheel: FeedWheel(c.a); break;
+    case Op::Move: FeedPointer(c.a, c.b), ++hs.delivered; break;
+    case Op::Down: FeedButton(c.a, true), ++hs.delivered; break;
+    case Op::Up: FeedButton(c.a, false), ++hs.delivered; break;
+    case Op::Wheel: FeedWheel(c.a), ++hs.delivered; break;
     case Op::Key:
       if ((c.b & 0x200) != 0) {
         const auto ch = static_cast<uint8_t>(c.a);
         uint16_t w = static_cast<uint16_t>(KeyScanForChar(ch) << 8 | ch);
         if (ch == '\n') w = 0x1C0D;
-        FeedKey(w);
+        ++hs.delivered;
+        if (!FeedKey(w)) ++hs.dropped;
       } else {
         const int mods = c.b & 7;
         const uint16_t w = BiosKeyWord(static_cast<uint8_t>(c.a), (c.b & 0x100) != 0,
@@ -244,7 +259,8 @@ void Execute(const Cmd& c) {
                                            ((hs.flags & 4) ? kKeyCtrl : 0) |
                                            ((hs.flags & 8) ? kKeyAlt : 0),
                                        (hs.flags & 0x20) != 0, (hs.flags & 0x40) != 0);
-        if (w != 0) FeedKey(w);
+        ++hs.delivered;
+        if (w != 0 && !FeedKey(w)) ++hs.dropped;
       }
       break;
     case Op::Shift:
@@ -254,6 +270,7 @@ void Execute(const Cmd& c) {
         hs.flags = static_cast<uint8_t>(hs.flags & ~(1u << c.a));
       }
       FeedShift(hs.flags);
+      ++hs.delivered;
       break;
     case Op::Shot:
       VideoPresentNow();
@@ -261,6 +278,7 @@ void Execute(const Cmd& c) {
       break;
     case Op::Quit:
       hs.quitSent = true;
+      WriteEventCount();
       FeedQuit();
       break;
     case Op::Wait:
@@ -283,6 +301,7 @@ void RunDue() {
   }
   if (hs.hasScript && !hs.quitSent && hs.pc >= hs.cmds.size() && hs.scriptTime <= hs.now) {
     hs.quitSent = true;
+    WriteEventCount();
     FeedQuit();
   }
 }
@@ -291,7 +310,7 @@ bool HOpen(int, int, const char*) {
   Init();
   return true;
 }
-void HClose() {}
+void HClose() { WriteEventCount(); }
 void HSetTitle(const char*) {}
 void HPresent(const uint8_t* fb, int w, int h, const uint32_t* rgb) {
   if (hs.onPresent) hs.onPresent(fb, w, h, rgb);

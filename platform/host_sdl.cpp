@@ -426,3 +426,8 @@ int WindowScale(const char* setting, int availW, int availH, int w, int h) {
 }
 
 const Host kSdlHost = {"sdl", SOpen, SClose, SSetTitle, SPresent, SPump, SystemLocalMs};
+
+namespace {
+// Linked in, the window host is the program's window host.
+const bool kRegistered = (SetWindowHost(&kSdlHost), true);
+}  // namespace

@@ -39,8 +39,10 @@ constexpr int kMaxWheel = 127;
 
 // What the driver reports follows the host's transitions one at a time, so that every press the
 // host reports is seen as a press of its own: a press shows as held for its minimum (kMinPressMs
-// from the host's press and kMinPressReads reads) and until its release; a release shows for at
-// least one read before the next press is taken from the queue. A state shown stays for every read
+// from the host's press and reads in kMinPressReads input turns) and until its release; a release
+// shows for a read at least before the next press is taken from the queue. Reads count by input
+// turn: however often one poll reads the buttons, a press it found is still shown to the first
+// read after the next pump (the main loop's read after its pause). A state shown stays for every read
 // until new input can have come (a pump of the host's events, a transition fed): a program that
 // reads the buttons several times in one poll (its cursor drawn again by a status indicator) sees
 // the state of that poll at its end, so a press queued while it was busy is never shown and taken
@@ -55,8 +57,9 @@ struct Button {
   std::deque<Transition> queue;
   bool shown = false;      // the state the driver reports
   int64_t pressMs = 0;     // host time of the press shown
-  int reads = kMinPressReads;  // reads since the shown state began
+  int reads = kMinPressReads;  // input turns with a read since the shown state began
   int64_t shownTurn = -1;      // the input turn in which it began (-1: settled before any)
+  int64_t readTurn = -1;       // the input turn of the last read
 };
 
 struct MachineState {
@@ -292,9 +295,15 @@ bool ReadButton(Button& b, int64_t now) {
       b.pressMs = next.ms;
       b.reads = 0;
       b.shownTurn = m.inputTurn;
+      b.readTurn = -1;
     }
   }
-  ++b.reads;
+  // Reads within one input turn count once: a program that reads the buttons again in the same
+  // poll (its cursor drawn again) has still seen the state only once.
+  if (b.readTurn != m.inputTurn) {
+    ++b.reads;
+    b.readTurn = m.inputTurn;
+  }
   return b.shown;
 }
 
@@ -389,13 +398,21 @@ int64_t SystemLocalMs() {
 
 // ---- Host choice and start ---------------------------------------------------------------------
 
+namespace {
+// Outside the machine's state: MachineReset keeps it. Set during static initialisation.
+constinit const Host* windowHost = nullptr;
+}  // namespace
+
+void SetWindowHost(const Host* host) { windowHost = host; }
+const Host* WindowHost() { return windowHost; }
+
 const Host* ChooseHost() {
   const char* h = std::getenv("KELMO_HOST");
   if (h != nullptr && std::strcmp(h, "headless") == 0) return &kHeadlessHost;
-  if (h != nullptr && std::strcmp(h, "sdl") == 0) return &kSdlHost;
+  if (h != nullptr && std::strcmp(h, "sdl") == 0) return windowHost;
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  if ((d != nullptr && *d != 0) || (w != nullptr && *w != 0)) return &kSdlHost;
+  if ((d != nullptr && *d != 0) || (w != nullptr && *w != 0)) return windowHost;
   return nullptr;
 }
 
@@ -505,11 +522,12 @@ void FeedWheel(int steps) {
   m.wheel = Clamp(m.wheel + steps, -kMaxWheel, kMaxWheel);
 }
 
-void FeedKey(uint16_t biosWord) {
+bool FeedKey(uint16_t biosWord) {
   m.active = true;
-  if (m.keyCount >= kKeyBufSize) return;  // buffer full: the key is lost
+  if (m.keyCount >= kKeyBufSize) return false;  // buffer full: the key is lost
   m.keys[(m.keyHead + m.keyCount) % kKeyBufSize] = biosWord;
   ++m.keyCount;
+  return true;
 }
 
 void FeedShift(uint8_t flags) {

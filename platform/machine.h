@@ -8,6 +8,9 @@
 //   KELMO_HOST=headless   in-memory framebuffer, input from the script named by KELMO_SCRIPT,
 //                         deterministic virtual clock (KELMO_CLOCK="YYYY-MM-DD HH:MM:SS", default
 //                         2026-01-05 12:00:00), screenshots as PNG on request
+//                         (KELMO_EVENT_COUNT=FILE: the number of input events of the script it
+//                         has delivered, and of the keys among them a full keyboard buffer lost,
+//                         written to FILE when the script ends and at the close)
 //   KELMO_HOST=sdl        a real window (also the default when DISPLAY or WAYLAND_DISPLAY is set)
 //   neither possible      VideoOpen fails: no graphics hardware
 // KELMO_SCALE=n          whole-number window scale 1..8 of the SDL host (default: the largest whose
@@ -78,8 +81,13 @@ struct Host {
   // Local wall-clock time in milliseconds since 1970-01-01 00:00 local time.
   int64_t (*localMs)();
 };
-extern const Host kSdlHost;
-extern const Host kHeadlessHost;
+extern const Host kSdlHost;       // in the window library (host_sdl.cpp), linked only into programs
+extern const Host kHeadlessHost;  // that open windows: linking it in makes it the window host
+// The window host of this program: registered by the window library when it is linked in (before
+// main), nullptr in a program without windows (kelmo-export), whose ChooseHost then finds none
+// for KELMO_HOST=sdl or a display.
+void SetWindowHost(const Host* host);
+const Host* WindowHost();
 
 // The SDL host's scale of a w x h picture: `setting` (KELMO_SCALE) when it is a number 1..8, else
 // the largest whole number, at most 8, at which the picture fits in availW x availH (1 when even
@@ -108,7 +116,7 @@ void FeedPointer(int x, int y);           // pointer position in screen pixels
 void FeedPointerDelta(int dx, int dy);    // relative motion in pixels (mickeys)
 void FeedButton(int bit, bool down);      // bit 0 left, 1 right, 2 middle
 void FeedWheel(int steps);                // wheel turned: steps > 0 towards the user, < 0 away
-void FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped when buffer full
+bool FeedKey(uint16_t biosWord);          // scan code << 8 | character; dropped (false) when buffer full
 void FeedShift(uint8_t flags);            // the whole shift-flag byte (bits 0..6)
 void FeedQuit();                          // window closed: the program ends through ShutDown, code 0
 

@@ -92,6 +92,10 @@ struct Arr {
 // Code page 866
 std::string Cp866(std::string_view utf8);       // UTF-8 text -> code page 866 bytes ('?' if none)
 std::string Utf8(std::string_view cp866);       // code page 866 bytes -> UTF-8
+// A file or scheme name as it goes into a code page 866 message: a well-formed UTF-8 name in
+// code page 866 (so that the message's UTF-8 shows it as it is; '?' where the code page has no
+// such character), any other name as its bytes.
+std::string Cp866Name(std::string_view name);
 uint32_t Cp866ToUnicode(uint8_t c);             // the code point of a code page 866 byte
 int UnicodeToCp866(uint32_t u);                 // -1 when the code page has no such character
 

@@ -63,6 +63,7 @@ void MouseGet(uint16_t& x1, uint16_t& y1) {
   Regs r;
   r.ax = 3;
   Int33(r);
+  if ((ql.ButtonMouse & 7) != 0 && (r.bx & 7) == 0) ++ql.ButtonReleases;
   ql.ButtonMouse = r.bx & 0xFF;
   ql.Wheel = std::clamp(ql.Wheel + static_cast<int8_t>(r.bx >> 8), -0x7FFF, 0x7FFF);
   x1 = static_cast<uint16_t>(r.cx / MouseScale);
@@ -150,6 +151,12 @@ void KeyIn() {
   } else {
     ql.KeyInResult = 0;
   }
+  Calculation();
+}
+
+void ButtonPoll() {
+  ql.KeyInResult = 0;
+  MachineIdle(1);
   Calculation();
 }
 

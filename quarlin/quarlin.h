@@ -50,6 +50,7 @@ struct QuarlinState {
   uint16_t MouseX = 100, MouseY = 100;
   uint16_t ButtonMouse = 0;
   int Wheel = 0;  // wheel steps read from the driver and not yet taken (TakeWheel): > 0 towards the user
+  uint32_t ButtonReleases = 0;  // reads of MouseGet that found every button up after one held
   bool NoMouse = true;  // true while the cursor picture is on the screen
   std::string CursorSpace;
   uint16_t CursorSpaceSize = 0;
@@ -106,6 +107,10 @@ void SetMouseEvent(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t n
                    const std::string& text, MouseCursorType curs);
 bool MouseEvent(uint8_t n);
 void KeyIn();
+// One turn of polling that leaves the keyboard alone (a wait for a button's release): a pause of
+// the machine's idle wait, then the idle work and the cursor as KeyIn does them; KeyInResult is 0
+// and every key typed meanwhile stays in the buffer for the next KeyIn.
+void ButtonPoll();
 void MouseOn();
 void MouseOff();
 void MouseSet();

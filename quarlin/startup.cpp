@@ -61,13 +61,24 @@ void ProgramPalette() {
 
 }  // namespace
 
-// The directory the build put the data files in; when it is gone (an installed copy), the data
-// directory beside the executable's.
+// The data directory of the prefix the executable sits in (PREFIX/bin/kelmo reads
+// PREFIX/share/kelmo); only a program inside the build tree reads the build tree's data. Where
+// the executable is is unknown (no command line taken, as in the test programs) the build tree's
+// data is read while it is there.
 std::string DataDir() {
   if (!ql.DataDirOverride.empty()) return ql.DataDirOverride;
-#ifdef KELMO_DATADIR
+#if defined(KELMO_DATADIR) && defined(KELMO_BUILD_DIR)
   std::error_code ec;
-  if (std::filesystem::is_directory(KELMO_DATADIR, ec)) return KELMO_DATADIR;
+  if (rt.progDir.empty()) {
+    if (std::filesystem::is_directory(KELMO_DATADIR, ec)) return KELMO_DATADIR;
+  } else {
+    const std::string tree = std::filesystem::weakly_canonical(KELMO_BUILD_DIR, ec).string();
+    const std::string& dir = rt.progDir;
+    if (!ec && !tree.empty() &&
+        (dir == tree || (dir.size() > tree.size() && dir.compare(0, tree.size(), tree) == 0 &&
+                         dir[tree.size()] == '/')))
+      return KELMO_DATADIR;
+  }
 #endif
   return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/kelmo";
 }

@@ -80,8 +80,8 @@ void DesignCheckKey(uint8_t key) {
     ShowMessage(r.items.empty()
                     ? Esc('1') + Tr("Проверка: нарушений нет.")
                     : Esc(r.errors > 0 ? '2' : '4') + Tr("Проверка: ошибок: ") +
-                          ValToStr(static_cast<float>(r.errors), 4) + Tr(", предупреждений: ") +
-                          ValToStr(static_cast<float>(r.warnings), 4) +
+                          std::to_string(r.errors) + Tr(", предупреждений: ") +
+                          std::to_string(r.warnings) +
                           Tr(". Места обведены красным."));
     return;
   }
@@ -95,7 +95,7 @@ void DesignCheckKey(uint8_t key) {
     name = net.empty() ? Tr(" не из схемы") : " " + Cp866(net);
   }
   ShowMessage(Esc('4') + Tr("Цепь") + name + Tr(": площадок: ") +
-              ValToStr(static_cast<float>(m.pads.size()), 4) + ".");
+              std::to_string(m.pads.size()) + ".");
 }
 
 void UpdateRatsnestView() {
@@ -119,7 +119,7 @@ void RatsnestKey() {
   netlist::SetRatsnestShown(!netlist::nl.shown);
   netlist::UpdateRatsnest(bd, SchemeRevision());
   ShowMessage(Esc(netlist::nl.rats.empty() ? '1' : '4') + Tr("не разведено: ") +
-              ValToStr(static_cast<float>(netlist::nl.rats.size()), 5) +
+              std::to_string(netlist::nl.rats.size()) +
               (netlist::nl.shown ? "" : Tr(" (связи скрыты)")));
 }
 

@@ -1,8 +1,14 @@
 // The editor's command line: --help and --version, usage errors (exit code 2), names that begin
 // with '-' refused, and a scheme named by one of its files taken as the scheme.
 #include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,8 @@ void Usage(const char* program) {
       "\n"
       "  -h, --help     show this help and exit\n"
       "  -V, --version  show the program's name and version and exit\n"
+      "      --new      without NAME: a new scheme under a fresh name, board1, board2, ...,\n"
+      "                 in the folder Kelmo of the documents folder ($XDG_DOCUMENTS_DIR)\n"
       "\n"
       "A scheme name may not begin with '-' (write ./-NAME for such a file).\n"
       "Without NAME the program says that the name is missing and ends with code 0.\n"
@@ -43,16 +51,78 @@ int UsageError(const char* program, const std::string& what) {
   return 2;
 }
 
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else as user-dirs.dirs of the configuration
+// folder names it, else ~/Documents. "" without a home.
+std::string DocumentsDir() {
+  if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d != nullptr && *d == '/') return d;
+  const char* h = std::getenv("HOME");
+  const std::string home = h != nullptr ? h : "";
+  if (home.empty()) return "";
+  const char* c = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = c != nullptr && *c == '/' ? c : home + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (!line.starts_with(key) || !line.ends_with("\"") || line.size() <= key.size() + 1) continue;
+    std::string v = line.substr(key.size(), line.size() - key.size() - 1);
+    if (v.starts_with("$HOME")) v = home + v.substr(5);
+    if (v.starts_with("/")) return v;
+  }
+  return home + "/Documents";
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// --new: the folder Kelmo in the documents folder, made when missing, becomes the working
+// directory, and the scheme the first boardN of which no file is there (the name stays short
+// whatever the folder's path). Returns the exit code of a failure, else -1 with `name` set and
+// the full path in sh.NewScheme.
+int NewScheme(const char* program, std::string& name) {
+  const std::string docs = DocumentsDir();
+  if (docs.empty()) {
+    std::fprintf(stderr, "%s: --new: no home folder (HOME is not set)\n", program);
+    return 1;
+  }
+  const std::string dir = docs + "/Kelmo";
+  for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {  // each folder on the way
+    const std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;  // chdir tells why
+    if (at == std::string::npos) break;
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "%s: --new: cannot use the folder %s: %s\n", program, dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  for (int k = 1; k < 100000; ++k) {
+    const std::string n = "board" + std::to_string(k);
+    bool taken = false;
+    for (const char* ext : {".pin", ".lin", ".det", ".recovered.pin", ".recovered.lin", ".recovered.det"})
+      taken = taken || Exists(n + ext);
+    if (taken) continue;
+    name = n;
+    sh.NewScheme = dir + "/" + n;
+    return -1;
+  }
+  std::fprintf(stderr, "%s: --new: no free name board1 ... board99999 in %s\n", program, dir.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int KelmoCommandLine(const char* program, int argc, char** argv) {
   static const option kLong[] = {{"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, 'V'},
+                                 {"new", no_argument, nullptr, 'n'},
                                  {nullptr, 0, nullptr, 0}};
+  bool fresh = false;
   opterr = 0;
   optind = 0;  // a fresh scan (glibc), also when called again
   for (;;) {
-    const int c = getopt_long(argc, argv, "hV", kLong, nullptr);
+    const int c = getopt_long(argc, argv, "+hV", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -61,6 +131,9 @@ int KelmoCommandLine(const char* program, int argc, char** argv) {
       case 'V':
         std::printf("%s %s\n", program, KELMO_VERSION);
         return 0;
+      case 'n':
+        fresh = true;
+        break;
       default: {
         const std::string last = optind > 1 ? argv[optind - 1] : "";
         // A long option has been stepped over; a short one may sit inside a cluster (-ax).
@@ -75,6 +148,11 @@ int KelmoCommandLine(const char* program, int argc, char** argv) {
   if (!args.empty() && args[0].starts_with("-"))
     return UsageError(program, "a scheme name may not begin with '-': '" + args[0] + "'");
   if (!args.empty()) args[0] = SchemeNameOf(args[0]);
+  if (fresh && args.empty()) {  // with a NAME (a file opened from the desktop) --new does nothing
+    std::string name;
+    if (const int code = NewScheme(program, name); code >= 0) return code;
+    args.push_back(name);
+  }
   rt.args = std::move(args);
   return -1;
 }

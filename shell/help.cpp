@@ -203,7 +203,7 @@ void ShowHelp() {
   do {
     KeyIn();
   } while (ql.KeyInResult == 0 && !ButtonHeld());
-  while (ButtonHeld()) KeyIn();
+  while (ButtonHeld()) ButtonPoll();  // keys typed meanwhile wait for the next cycle
   MouseOff();
   PutImage(0, 0, under.data(), CopyPut);
   MouseOn();

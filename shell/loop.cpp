@@ -37,13 +37,17 @@ void Redraw() {
 }
 
 // Over the scroll bars and the detail-list arrows a held button repeats once per cycle; over
-// anything else the cycle waits until the button is let go.
+// anything else the cycle waits until the button of the last dispatch is let go. A release seen
+// since then (by a drag's own wait, by the redraw's cursor) ends the wait: a button held now is
+// the next press, which the idle poll takes.
 void ReleaseWait() {
   for (Area a : {kAreaScrollLeft, kAreaScrollRight, kAreaScrollUp, kAreaScrollDown,
                  kAreaDetListBack, kAreaDetListForward}) {
     if (MouseEvent(a)) return;
   }
-  while (ButtonHeld()) KeyIn();
+  while (ButtonHeld() && ql.ButtonReleases == sh.ReleasesAtDispatch) {
+    ButtonPoll();  // keys typed meanwhile wait for the next cycle
+  }
 }
 
 // Highlights the detail whose button the cursor is over and shows its comment.
@@ -226,6 +230,7 @@ void MainLoop() {
     MouseSet();
     MouseInAreaCalc();
     UpdateNearPin();
+    sh.ReleasesAtDispatch = ql.ButtonReleases;
     // Every command that changes the scheme is one undo step.
     HistoryMark();
     sh.Step = Tr("изменение схемы");

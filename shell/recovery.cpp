@@ -111,7 +111,7 @@ bool MayLeave(bool esc) {
 void AnnounceRecovery() {
   const long long rec = ModTime(RecoveryName() + kExts[0]);
   if (rec < 0 || rec <= ModTime(bd.Name.str() + kExts[0])) return;
-  ShowMessage(Esc('4') + Tr("Есть несохранённая работа: схема ") + RecoveryName());
+  ShowMessage(Esc('4') + Tr("Есть несохранённая работа: схема ") + Cp866Name(RecoveryName()));
 }
 
 void IdleRecovery(bool input) {
@@ -136,9 +136,9 @@ void EndRecovery(int code) {
 
 void ReportRecovery() {
   if (sh.Recovered) {
-    ConsoleWriteLn(Tr("Несохранённые изменения записаны в схему ") + sh.RecoveryWhere);
+    ConsoleWriteLn(Tr("Несохранённые изменения записаны в схему ") + Cp866Name(sh.RecoveryWhere));
   } else if (sh.Lost) {
-    ConsoleWriteLn(Tr("Несохранённые изменения потеряны: схему ") + RecoveryName() +
+    ConsoleWriteLn(Tr("Несохранённые изменения потеряны: схему ") + Cp866Name(RecoveryName()) +
                    Tr(" не записать."));
   }
 }

@@ -102,7 +102,7 @@ bool Save() {
   else if (!f.sys.empty())
     why += " (" + Cp866(f.sys) + ")";
   ShowMessage(Esc('2') + why);
-  addlog(":" + why + " (" + f.file + Tr("), код "), static_cast<uint16_t>(f.code));
+  addlog(":" + why + " (" + Cp866Name(f.file) + Tr("), код "), static_cast<uint16_t>(f.code));
   return false;
 }
 
@@ -121,7 +121,7 @@ void ExportGerber() {
     why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
   }
   if (why.empty())
-    ShowMessage(Esc('3') + Tr("Файлы для производства записаны в ") + dir + "/");
+    ShowMessage(Esc('3') + Tr("Файлы для производства записаны в ") + Cp866Name(dir) + "/");
   else
     ShowMessage(Esc('2') + Tr("Не записано: ") + Cp866(why));
 }

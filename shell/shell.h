@@ -65,6 +65,8 @@ struct ShellState {
   int32_t LastInput = 0;      // tick count of the last input the idle poll saw
   bool Editing = false;       // a scheme was loaded and the main loop runs
   bool KeyShift = false;      // a Shift key was held when the idle poll ended (Ctrl+Shift+Z)
+  uint32_t ReleasesAtDispatch = 0;  // ql.ButtonReleases when the last cycle's dispatch began
+  std::string NewScheme;      // --new: the full path of the fresh scheme, shown at the start
   bool Recovered = false;     // the recovery scheme was written at the end
   std::vector<uint8_t> RecoveryImage;  // the scheme image the recovery scheme was written with
   parts::Library parts;       // the part library, loaded at the first "f"
@@ -78,9 +80,12 @@ struct ShellState {
 extern ShellState sh;
 
 // ---- Command line (shell/command_line.cpp) -------------------------------------------------
-// Reads the options (--help, --version) and the parameters into the run-time's command line, the
-// scheme name through SchemeNameOf. Returns the exit code when the program ends here (0 after
-// --help or --version, 2 for a usage error, its line on standard error), else -1.
+// Reads the options (--help, --version, --new) and the parameters into the run-time's command
+// line, the scheme name through SchemeNameOf; options end at the scheme name. --new without a
+// name makes the folder Kelmo of the documents folder the working directory and names the first
+// free boardN there (sh.NewScheme). Returns the exit code when the program ends here (0 after
+// --help or --version, 2 for a usage error, 1 when --new finds no folder, its line on standard
+// error), else -1.
 int KelmoCommandLine(const char* program, int argc, char** argv);
 
 // ---- Start-up, layout, main loop (shell/startup.cpp, shell/loop.cpp) -----------------------

@@ -165,6 +165,7 @@ void KelmoMain() {
   RegisterLayout();
   AnnounceRecovery();
   if (!settingsWarning.empty()) ShowMessage(settingsWarning);
+  if (!sh.NewScheme.empty()) ShowMessage(Esc('3') + Tr("Новая схема: ") + Cp866Name(sh.NewScheme));
   KeyIn();  // a key that was waiting is read here and overwritten before any command sees it
   sh.Editing = true;
   MainLoop();

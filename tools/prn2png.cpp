@@ -141,6 +141,22 @@ bool IsCount(const std::string& v) {
   return true;
 }
 
+// A raster row whose count is larger than its data takes in the escape sequence that follows
+// it: when what follows the row cannot be read, an ESC * b or ESC * r among its last data bytes
+// shows the row cut short, and the fault is the row's own (at `at`, its data from `data`).
+void ShortRowCheck(const std::vector<uint8_t>& job, size_t at, const Row& r) {
+  const size_t from = r.n > 24 ? r.at + r.n - 24 : r.at;
+  for (size_t p = r.at + r.n; p-- > from;) {
+    if (job[p] == ESC && p + 2 < job.size() && job[p + 1] == '*' &&
+        (job[p + 2] == 'b' || job[p + 2] == 'r')) {
+      throw Malformed{at, "raster row of " + std::to_string(r.n) + " bytes cut short: only " +
+                              std::to_string(p - r.at) +
+                              " data bytes before the escape sequence at offset " +
+                              std::to_string(p)};
+    }
+  }
+}
+
 // Finds the raster rows of the job.
 std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
   std::vector<Row> rows;
@@ -168,7 +184,9 @@ std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
     i = e.end;
   }
   // The raster: rows up to the end sequence.
+  size_t rowAt = 0;  // the escape sequence of the last row read
   for (;;) {
+    if ((i >= job.size() || job[i] != ESC) && !rows.empty()) ShortRowCheck(job, rowAt, rows.back());
     if (i >= job.size()) {
       throw Malformed{i, "the job ends inside raster graphics (no ESC *rB / ESC *rC)"};
     }
@@ -198,6 +216,7 @@ std::vector<Row> ParseJob(const std::vector<uint8_t>& job) {
       if (rows.size() >= kMaxRows)
         throw Malformed{at, "more than " + std::to_string(kMaxRows) + " raster rows"};
       rows.push_back(Row{data, n});
+      rowAt = at;
       i = data + n;
       continue;
     }

@@ -365,6 +365,7 @@ void DetOut(uint16_t n, bool mode) {
 void GeomOut() {
   float x1, y1, x2, y2;
   MaxMinSearch(x1, y1, x2, y2, true);
+  if (x2 < x1 || y2 < y1) x1 = y1 = x2 = y2 = 0;  // no pads: an empty board, 0 x 0
   const std::string kCm = Tr(" см)");
   TextOutIntroFont(Esc('3') + "(" + Esc('2') +
                    ValToStr(static_cast<float>((static_cast<LD>(x2) - x1) / 10), 5) + Esc('3') +

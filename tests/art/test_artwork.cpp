@@ -109,6 +109,14 @@ TEST(ArtPdf, ScaleBarArmsAre50MmWithTicksEvery10) {
     EXPECT_NEAR(Mm(across.back() - across.front()), 50 * k, 0.1) << k;
     EXPECT_NEAR(Mm(up.back() - up.front()), 50 * (2 - k), 0.1) << k;
     for (size_t i = 1; i < 6; ++i) EXPECT_NEAR(Mm(across[i] - across[i - 1]), 10 * k, 0.1) << k;
+    // The arms themselves, from the corner to the outer edge of their end ticks (half the 0.2 mm
+    // line beyond the tick's centre): 50 mm at each axis's own factor.
+    const int x0 = static_cast<int>(std::lround(Px(cx))), y0 = static_cast<int>(std::lround(Px(cy)));
+    int right = x0, top = y0;
+    while (pic.dark(right + 1, y0)) ++right;
+    while (pic.dark(x0, top - 1)) --top;
+    EXPECT_NEAR(Mm(right + 1) - cx, 50 * k + 0.1, 0.1) << k;
+    EXPECT_NEAR(cy - Mm(top), 50 * (2 - k) + 0.1, 0.1) << k;
   }
 }
 

@@ -167,11 +167,39 @@ TEST_F(Files, OldDetailLayoutIsReadAndSavedInTheCurrentOne) {
   EXPECT_EQ(again.scheme.det[0].rem.str(), dd1);
 }
 
+// A detail file that reads soundly in both layouts is taken in the current one, whatever lies
+// behind its sentinel and however well the file's size fits the old records. The file is what a
+// save writes after an old scheme was converted (one detail of 20 pads with a short comment,
+// FFFFh behind every terminator), plus 5 trailing bytes: 255 bytes, three whole old records,
+// which read in the old layout give the comment 40 filler characters and a second detail of pad
+// 0 twenty times.
+TEST_F(Files, AFileSoundInBothLayoutsIsReadInTheCurrentOne) {
+  std::string pins;
+  for (int i = 0; i < 25; ++i) pins += PinRec(static_cast<float>(i), 0, kPadRound);
+  Spit("t.pin", pins + PinRec(0, 0, 0));
+  Spit("t.lin", LineRec(0, 0, 0));
+  std::vector<uint16_t> twenty;
+  for (uint16_t i = 0; i < 20; ++i) twenty.push_back(i);
+  const std::string file = DetRec(twenty, 41, "R1") + DetRec({NoPin}, 41);
+  for (const std::string& tail : {std::string(), std::string(5, '\0'), std::string(85, '\0')}) {
+    SCOPED_TRACE(std::to_string(tail.size()) + " bytes behind the sentinel");
+    Spit("t.det", file + tail);
+    const LoadedScheme got = LoadScheme("t");
+    ASSERT_FALSE(got.fault) << Utf8(got.fault.text);
+    EXPECT_FALSE(got.oldDetLayout);
+    EXPECT_EQ(got.scheme.det[0].rem.str(), "R1");
+    for (int j = 0; j < 20; ++j) EXPECT_EQ(got.scheme.det[0].pin[j], j);
+    EXPECT_EQ(got.scheme.det[0].pin[20], NoPin);
+    EXPECT_EQ(got.scheme.det[1].pin[0], NoPin);
+  }
+}
+
 // Detail files of many shapes, in both layouts: the number of details, of pads in each, of pads on
 // the board, the comments and what lies behind terminators and comment lengths (zeros, FFFFh,
 // text) all vary. Many old files read as 125-byte records reach a record that begins with FFFFh
-// before anything is wrong, so a reading that stops at the first sound sentinel takes them for
-// current files with fewer details; each must come through in its own layout, whole.
+// before anything is wrong: those are taken as current files with the details before that record,
+// as the current layout is taken whenever it reads soundly. Every other file comes through in its
+// own layout, whole.
 TEST_F(Files, DetailFilesOfManyShapesAreReadInTheirOwnLayout) {
   std::mt19937 rng(1225);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -205,9 +233,19 @@ TEST_F(Files, DetailFilesOfManyShapesAreReadInTheirOwnLayout) {
                  std::to_string(dets) + " details, " + std::to_string(pads) + " pads");
     const LoadedScheme got = LoadScheme("t");
     ASSERT_FALSE(got.fault) << Utf8(got.fault.text);
-    ASSERT_EQ(got.oldDetLayout, old);
     int n = 0;
     while (got.scheme.det[n].pin[0] != NoPin) ++n;
+    // The first whole 125-byte record of an old file that begins with FFFFh.
+    long early = -1;
+    for (size_t at = 0; old && early < 0 && at + kCurRecSize <= file.size(); at += kCurRecSize)
+      if (file.compare(at, 2, "\xFF\xFF") == 0) early = static_cast<long>(at / kCurRecSize);
+    if (old && !got.oldDetLayout) {
+      ASSERT_GE(early, 0) << "an old file read as current without a sentinel there";
+      ASSERT_EQ(n, early);
+      ++earlySentinels;
+      continue;
+    }
+    ASSERT_EQ(got.oldDetLayout, old);
     ASSERT_EQ(n, dets);
     for (int d = 0; d < dets; ++d) {
       const auto& l = lists[static_cast<size_t>(d)];
@@ -216,18 +254,10 @@ TEST_F(Files, DetailFilesOfManyShapesAreReadInTheirOwnLayout) {
       ASSERT_EQ(got.scheme.det[d].rem.str(), rems[static_cast<size_t>(d)]) << d;
     }
     (old ? oldRead : curRead)++;
-    // How often the file, read in the current layout, already reaches a sentinel.
-    if (old) {
-      for (size_t at = 0; at + 2 <= file.size() - kOldRecSize; at += kCurRecSize) {
-        if (file.compare(at, 2, "\xFF\xFF") == 0) {
-          ++earlySentinels;
-          break;
-        }
-      }
-    }
   }
-  EXPECT_EQ(oldRead, 200);
   EXPECT_EQ(curRead, 200);
+  EXPECT_EQ(oldRead + earlySentinels, 200);
+  EXPECT_GT(oldRead, 100);
   EXPECT_GT(earlySentinels, 20) << "the shapes do not test the layout choice";
 }
 

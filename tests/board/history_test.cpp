@@ -112,6 +112,40 @@ TEST_F(History, ANewStepDropsTheRedoStepsAndSelectionAloneIsNone) {
   EXPECT_EQ(bd.PinSt[0], 1);
 }
 
+// Two or more steps undone, then a new change: every undone step is dropped, and undoing from
+// there walks back through the new step and then every older one, each to its own state.
+TEST_F(History, ANewChangeAfterSeveralUndosKeepsEveryOlderStep) {
+  for (const int undone : {2, 3}) {
+    SCOPED_TRACE(std::to_string(undone) + " steps undone");
+    SetPads({{0, 0, kPadRound}});
+    HistoryClear();
+    std::vector<std::string> states{Key()};  // before step 0, 1, ...
+    for (int i = 1; i <= 4; ++i) {
+      HistoryMark();
+      ASSERT_TRUE(AddPin(TOncePin{10.0f * i, 0, kPadRound}));
+      ASSERT_TRUE(HistoryCommit("pad " + std::to_string(i)));
+      states.push_back(Key());
+    }
+    std::string what;
+    for (int k = 0; k < undone; ++k) ASSERT_TRUE(Undo(what));
+    ASSERT_EQ(Key(), states[4 - undone]);
+    HistoryMark();
+    MovePin(0, 5, 5);
+    ASSERT_TRUE(HistoryCommit("move"));
+    EXPECT_EQ(RedoSteps(), 0u);
+    EXPECT_EQ(UndoSteps(), static_cast<size_t>(4 - undone + 1));
+    ASSERT_TRUE(Undo(what));
+    EXPECT_EQ(what, "move");
+    EXPECT_EQ(Key(), states[4 - undone]);
+    for (int k = 4 - undone; k > 0; --k) {
+      ASSERT_TRUE(Undo(what)) << k;
+      EXPECT_EQ(what, "pad " + std::to_string(k));
+      EXPECT_EQ(Key(), states[k - 1]) << k;
+    }
+    EXPECT_FALSE(Undo(what));
+  }
+}
+
 TEST_F(History, UnsavedWorkAndAChangeBehindTheHistorysBack) {
   SetPads({{0, 0, kPadRound}});
   HistoryClear();

@@ -38,6 +38,24 @@ TEST_F(Model, DelPinRemovesItsTracksAndRenumbersTheRest) {
   EXPECT_EQ(bd.PinSt[4], 0);
 }
 
+// The selected pad follows the renumbering, so the next track starts from the pad the user chose;
+// deleting the selected pad itself leaves no pad selected.
+TEST_F(Model, DelPinKeepsTheSelectedPad) {
+  const struct {
+    uint16_t selected, deleted, after;
+  } cases[] = {{7, 3, 6}, {2, 3, 2}, {3, 3, NoPin}, {9, 9, NoPin}, {0, 9, 0}, {NoPin, 3, NoPin}};
+  for (const auto& c : cases) {
+    TenPads();
+    SetSelectPin(c.selected);
+    const float x = c.selected < 10 ? bd.pin[c.selected].x : -1;
+    DelPin(c.deleted);
+    EXPECT_EQ(bd.SelectPin, c.after) << c.selected << " " << c.deleted;
+    if (c.after != NoPin) {
+      EXPECT_EQ(bd.pin[bd.SelectPin].x, x);
+    }
+  }
+}
+
 TEST_F(Model, DelPinOfADetailPadChangesNoByte) {
   TenPads();
   SetTracks({{1, 3, kTrackSide0}, {3, 5, kTrackSide1}});

@@ -2,6 +2,7 @@
 // and converts the drill file back, tracespace's gerber-to-svg parses every file; on a board of
 // known pads, tracks and a fill the copper, the clearance, the holes and the outline are where
 // they belong, in every layer alike.
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,6 +33,20 @@ std::unique_ptr<Scheme> Board() {
 }
 
 std::string ReaderScript() { return std::string(KELMO_SOURCE_DIR) + "/tests/cam/npm/check.js"; }
+
+// What of the outside readers is missing, with how to install it ("" when all are there): gerbv
+// always, node and tracespace's gerber-to-svg when `npm` is set.
+std::string MissingReader(bool npm) {
+  if (camt::Sh("command -v gerbv").code != 0) return "gerbv is not installed (apt-get install gerbv)";
+  if (!npm) return "";
+  if (camt::Sh("command -v node").code != 0) return "node is not installed (apt-get install nodejs)";
+  if (!std::filesystem::exists(std::string(KELMO_SOURCE_DIR) +
+                               "/tests/cam/npm/node_modules/gerber-to-svg/package.json"))
+    return "tracespace's gerber-to-svg is not installed (run tests/cam/npm/install)";
+  return "";
+}
+#define SKIP_WITHOUT_READERS(npm) \
+  if (const std::string missing = MissingReader(npm); !missing.empty()) GTEST_SKIP() << missing
 
 struct Exported {
   camt::Scratch dir;
@@ -85,6 +100,7 @@ void ReadersAccept(const std::vector<std::string>& paths) {
 }
 
 TEST(CamReaders, GerbvAndTracespaceReadEveryFileWithoutComplaint) {
+  SKIP_WITHOUT_READERS(true);
   std::vector<CamOptions> sets(4);
   sets[1].fillJoined = true;
   sets[1].viewFromBottom = true;
@@ -113,6 +129,7 @@ std::vector<CamPoint> Along(CamPoint a, CamPoint b, int n = 12) {
 }
 
 TEST(CamReaders, CopperAtPadsAndTracksClearanceInsideTheFill) {
+  SKIP_WITHOUT_READERS(false);
   const CamOptions o;
   const auto e = Export(o);
   const CamGeometry& g = e->g;
@@ -178,6 +195,7 @@ std::multiset<std::tuple<long, long, long>> DrillHits(const std::string& drl, co
 }
 
 TEST(CamReaders, OneDrillHitPerDrilledPadWithItsTool) {
+  SKIP_WITHOUT_READERS(false);
   for (bool mirror : {false, true}) {
     CamOptions o;
     o.viewFromBottom = mirror;
@@ -196,6 +214,7 @@ TEST(CamReaders, OneDrillHitPerDrilledPadWithItsTool) {
 }
 
 TEST(CamReaders, AllLayersAlignWithTheOutline) {
+  SKIP_WITHOUT_READERS(false);
   const auto e = Export(CamOptions{});
   const CamGeometry& g = e->g;
   const double w = g.outline.x2 + 2, h = g.outline.y2 + 2;
@@ -234,6 +253,7 @@ TEST(CamReaders, AllLayersAlignWithTheOutline) {
 // A fill inside a copper ring that lies in the hole of another fill: each region's holes are
 // cleared before the regions inside them are drawn, so both fills show in gerbv's picture.
 TEST(CamReaders, AFillInsideAnotherFillsHoleStaysWhole) {
+  SKIP_WITHOUT_READERS(false);
   // The inner ring's fill point comes first, so that depth, not pad order, decides.
   const auto s = MakeScheme({{10, 10, kPadPoint0}, {20, 10, kPadPoint0}, {20, 20, kPadPoint0}, {10, 20, kPadPoint0},
                              {15, 15, kPadFill0},   {0, 0, kPadPoint0},   {30, 0, kPadPoint0},  {30, 30, kPadPoint0},

@@ -174,3 +174,30 @@ TEST(Check, EachBoardReportsItsOneFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copper of two nets whose edges touch at a gap of exactly 0 is one piece of copper: a short
+// (the nets joined), never a clearance fault of 0. Side-0 points are dots of the 0.5 mm track
+// width, so that every distance below is exact: two tracks 0.5 mm apart, two dots 0.5 mm apart,
+// a dot 0.5 mm off a track's end.
+TEST(Check, CopperTouchingAtAGapOfExactlyZeroIsAShort) {
+  const auto P = kPadPoint0;
+  const Scheme boards[] = {
+      Board({{10, 10, P}, {20, 10, P}, {10, 10.5f, P}, {20, 10.5f, P}}, {{0, 1, 2}, {2, 3, 2}}),
+      Board({{10, 10, P}, {10.5f, 10, P}}, {}),
+      Board({{10, 10, P}, {20, 10, P}, {20.5f, 10, P}}, {{0, 1, 2}}),
+  };
+  for (size_t b = 0; b < std::size(boards); ++b) {
+    const drc::Result r = drc::CheckScheme(boards[b], CamOptions{}, drc::Limits{});
+    int shorts = 0;
+    for (const drc::Violation& v : r.items) {
+      EXPECT_NE(v.kind, drc::Kind::Clearance) << b << ": " << v.note;
+      shorts += v.kind == drc::Kind::Short;
+    }
+    EXPECT_GT(shorts, 0) << b;
+    EXPECT_EQ(r.copperNetOfPad.front(), r.copperNetOfPad.back()) << b << ": the nets are joined";
+  }
+}
+
+}  // namespace

@@ -89,7 +89,9 @@ fi
 cp "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
 echo "installed"
 
-# 5. The programs run there.
+# 5. The programs run there. The build tree's path is there too, its data directory empty (a
+# cleaned build tree): the installed programs read /usr/share/kelmo all the same.
+mkdir -p "$root$build/share/kelmo"
 fail=0
 check() {  # check WHAT EXPECTED-TEXT COMMAND...
   local what=$1 want=$2
@@ -112,6 +114,7 @@ check "kelmo without a name" "Quarlin: Shutdown. Message: Your program correct h
 # ... in English from the installed catalogue, under any language but Russian.
 check "kelmo without a name, in English" "The scheme name is missing." \
   sh -c "cd /tmp && KELMO_HOST=headless LANG=en_US.UTF-8 kelmo"
+check "copyright names the licence" "GPL-3.0-or-later" cat /usr/share/doc/kelmo/copyright
 for f in /usr/share/man/man1/kelmo.1.gz /usr/share/man/man1/kelmo1.1.gz \
          /usr/share/man/man1/prn2png.1.gz /usr/share/man/man1/kelmo-export.1.gz \
          /usr/share/applications/kelmo.desktop /usr/share/icons/hicolor/scalable/apps/kelmo.svg \

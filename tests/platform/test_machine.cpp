@@ -290,20 +290,26 @@ TEST_F(Machine, AlternativeBuildMovesEightPixelsAMickey) {
 
 TEST_F(Machine, ShortPressIsHeldForTwoReadsAndSixtyMilliseconds) {
   MouseAsProgram(8);
-  // Released at once: seen on the first reads and until 60 ms have passed.
+  // Released at once: seen by the reads of two polls (input turns) and until 60 ms have passed;
+  // reads within one poll count once.
   FeedButton(0, true);
   FeedButton(0, false);
   EXPECT_EQ(Buttons(), 1);
+  EXPECT_EQ(Buttons(), 1) << "a second read in the same poll";
+  EXPECT_EQ(Buttons(), 1);
   MachineIdle(100);
-  EXPECT_EQ(Buttons(), 1) << "second read, although 100 ms passed";
+  EXPECT_EQ(Buttons(), 1) << "the read of the second poll, although 100 ms passed";
+  MachineIdle(1);
   EXPECT_EQ(Buttons(), 0);
 
   FeedButton(1, true);
   MachineIdle(5);
   FeedButton(1, false);
   EXPECT_EQ(Buttons(), 2);
+  MachineIdle(1);
   EXPECT_EQ(Buttons(), 2);
-  EXPECT_EQ(Buttons(), 2) << "two reads, but only 5 ms";
+  MachineIdle(1);
+  EXPECT_EQ(Buttons(), 2) << "reads in three polls, but only 7 ms";
   MachineIdle(60);
   EXPECT_EQ(Buttons(), 0);
 

@@ -294,3 +294,17 @@ TEST(Heap, BoundsFollowTheMemoryInUse) {
   const HeapBounds after = GetHeapBounds();
   EXPECT_LT(after.top, during.top - kBig * 0.9);
 }
+
+namespace {
+
+// Names in messages: a well-formed UTF-8 name becomes code page 866 (and so comes back whole in
+// the message's UTF-8), other names keep their bytes.
+TEST(Cp866Name, Utf8NamesComeThroughMessagesAsTheyAre) {
+  for (const std::string name : {"плата.det", "board", "dir/Схема 1.pin"})
+    EXPECT_EQ(Utf8(Cp866Name(name)), name) << name;
+  EXPECT_EQ(Cp866Name("\x8F\xAB\xA0\xE2\xA0"), "\x8F\xAB\xA0\xE2\xA0");  // not UTF-8: as it is
+  EXPECT_EQ(Cp866Name("a\xD0"), "a\xD0");                                // cut sequence
+  EXPECT_EQ(Cp866Name("€.pin"), "?.pin");  // no such character in the code page
+}
+
+}  // namespace

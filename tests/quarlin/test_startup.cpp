@@ -321,3 +321,29 @@ TEST_F(StartupTest, MissingDriverFileEndsWith252) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data directory follows where the executable is: inside the build tree (the test programs,
+// build/bin/kelmo) the build's data, anywhere else its own prefix's share/kelmo, even while the
+// build tree's data directory exists.
+TEST(DataDir, BuildTreeProgramsReadTheBuildDataInstalledOnesTheirPrefix) {
+  const std::string keep = rt.progDir;
+  const std::string tree = std::filesystem::weakly_canonical(KELMO_BINARY_DIR).string();
+  const struct {
+    std::string progDir, want;
+  } cases[] = {
+      {tree + "/bin", KELMO_DATADIR},
+      {tree + "/tests", KELMO_DATADIR},
+      {"/usr/bin", "/usr/bin/../share/kelmo"},
+      {tree + "-other/bin", tree + "-other/bin/../share/kelmo"},
+      {"/tmp/unpacked/usr/bin", "/tmp/unpacked/usr/bin/../share/kelmo"},
+  };
+  for (const auto& c : cases) {
+    rt.progDir = c.progDir;
+    EXPECT_EQ(DataDir(), c.want) << c.progDir;
+  }
+  rt.progDir = keep;
+}
+
+}  // namespace

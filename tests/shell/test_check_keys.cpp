@@ -87,6 +87,23 @@ TEST_F(CheckKeys, CheckCirclesEachFindingUntilTheNextInput) {
             pics.At(500, 400, Px(6.25) + 20, Px(6.25) + 20));
 }
 
+// The counts in the message strip are whole numbers: errors and warnings of "c", pads of "n".
+TEST_F(CheckKeys, TheCountsInTheMessageStripAreWholeNumbers) {
+  WriteScheme("t",
+              {{6.25f, 6.25f, kPadRound},
+               {26.25f, 26.25f, kPadRound},
+               {6.25f, 26.25f, kPadRound},
+               {26.25f, 6.25f, kPadRound}},
+              {{0, 1, kTrackSide0}, {2, 3, kTrackSide0}}, {});
+  EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 400, "c") + "shot c.png\n" +
+                        MoveKey(Px(6.25), Px(6.25), "n") + "shot n.png\nkey Esc\n"));
+  const std::string checked =
+      "\xFF" "2" + Cp866("Проверка: ошибок: 1, предупреждений: 0. Места обведены красным.");
+  EXPECT_EQ(TextDiff(ReadPng("c.png"), 20, GetMaxY() - 110, checked, M), "");
+  const std::string net = "\xFF" "4" + Cp866("Цепь: площадок: 4.");  // the short joins both tracks
+  EXPECT_EQ(TextDiff(ReadPng("n.png"), 20, GetMaxY() - 110, net, M), "");
+}
+
 TEST_F(CheckKeys, NetKeyHighlightsThePadsNetOverBothSidesUntilTheNextInput) {
   // Pad 0 - side 0 - through-hole pad 1 - side 1 - side-1 point 2; the side-0 track from the
   // point to pad 3 ends on a point of the other side and joins nothing there.

@@ -68,8 +68,8 @@ TEST_F(CheckX11, WindowShowsTheShortsCircleAndThePadsNetUntilTheNextKey) {
     return img.count(20, kMaxY - 110, 400, kMaxY - 94, index);
   };
 
-  const std::string checked = "\xFF" "2" + Cp866("Проверка: ошибок: ") + ValToStr(1, 4) +
-                              Cp866(", предупреждений: ") + ValToStr(0, 4) +
+  const std::string checked = "\xFF" "2" + Cp866("Проверка: ошибок: ") + "1" +
+                              Cp866(", предупреждений: ") + "0" +
                               Cp866(". Места обведены красным.");
   ASSERT_TRUE(key(500, 400, "c"));
   const Image marked = ScreenWhen("marked.png", wx, wy, [&](const Image& img) {
@@ -95,7 +95,7 @@ TEST_F(CheckX11, WindowShowsTheShortsCircleAndThePadsNetUntilTheNextKey) {
     for (int d = -1; d <= 1; ++d) n += img.is(vertical ? x + d : x, vertical ? y : y + d, yellow);
     return n;
   };
-  const std::string netText = "\xFF" "4" + Cp866("Цепь: площадок: ") + ValToStr(3, 4) + ".";
+  const std::string netText = "\xFF" "4" + Cp866("Цепь: площадок: ") + "3" + ".";
   ASSERT_TRUE(key(padX, padY, "n"));
   const Image net = ScreenWhen("net.png", wx, wy, [&](const Image& img) {
     return across(img, Px(46.25), Px(6.25), false) == 3 &&

@@ -120,6 +120,18 @@ TEST_F(E2eX11, WindowShowsTheBandAndTheMessageAndTakesEveryClick) {
   EXPECT_GT(zoom.count(140, 41, 140, 616, M / 3), 300);
   EXPECT_LT(zoom.count(90, 41, 90, 616, M / 3), 100);
 
+  // Three right clicks, each held 30 ms with 70 ms between them: back to 10 pixels a millimetre,
+  // grid lines 12.5 pixels apart (three between x = 41 and 89; one at 20, none at 40).
+  ASSERT_TRUE(Run("xdotool mousedown 3 sleep 0.03 mouseup 3 sleep 0.07 mousedown 3 sleep 0.03 "
+                  "mouseup 3 sleep 0.07 mousedown 3 sleep 0.03 mouseup 3 sleep 0.6"));
+  auto lines = [](const Image& img) {
+    int n = 0;
+    for (int x = 41; x <= 89; ++x) n += img.count(x, 41, x, 616, M / 3) > 300;
+    return n;
+  };
+  const Image back = ScreenWhen("zoomout3.png", wx, wy, [&](const Image& img) { return lines(img) == 3; });
+  EXPECT_EQ(lines(back), 3) << "three quick right clicks, three zoom steps";
+
   ASSERT_TRUE(Run("xdotool windowfocus " + id + " sleep 0.2 key Escape"));
   const int code = WaitExit(kelmo, 20);
   kelmo = 0;

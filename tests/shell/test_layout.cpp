@@ -385,4 +385,23 @@ TEST_F(LayoutTest, ADamagedFileIsToldAfterTheGraphicsModeIsClosed) {
   EXPECT_NE(ReadFile("Quarlin.log").find(msg), std::string::npos);
 }
 
+// A scheme name in UTF-8 (as the shell passes it) is shown as the UTF-8 it is, on the console and
+// in the log.
+TEST_F(LayoutTest, AUtf8SchemeNameIsShownAsItIs) {
+  WriteScheme("плата", {{10, 10, kPadRound}}, {{0, 1, kTrackSide0}}, {});
+  SetName("плата");
+  testing::internal::CaptureStdout();
+  int code = -1;
+  try {
+    Load();
+  } catch (const RunError& e) {
+    code = e.code;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, rtRangeCheck);
+  const std::string msg = "Ошибка файла плата.lin, запись 0 (смещение 0)";
+  EXPECT_NE(out.find(msg), std::string::npos) << out;
+  EXPECT_NE(ReadFile("Quarlin.log").find(msg), std::string::npos) << ReadFile("Quarlin.log");
+}
+
 }  // namespace

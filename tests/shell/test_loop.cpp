@@ -102,6 +102,8 @@ const LoopCase kCases[] = {
     {"ThreeQuickClicksZoomThreeTimes",
      MoveTo(kZoom) + Times(3, "click left\nwait 20\n") + "wait 500\n",
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 80.0f); EXPECT_FLOAT_EQ(vw.PixPerMMY, 80.0f); }},
+    {"ZoomInStopsAfterEightDoublings", Times(9, Click(kZoom)),
+     [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f * 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f * 256); }},
     {"ZoomOutStopsAfterEightHalvings", Times(9, Right(kZoom)),
      [] { EXPECT_FLOAT_EQ(vw.PixPerMMX, 10.0f / 256); EXPECT_FLOAT_EQ(vw.PixPerMMY, 10.0f / 256); }},
     {"GridButtons", Click(kGrid25),
@@ -128,6 +130,14 @@ const LoopCase kCases[] = {
      }},
     {"HeldOtherButtonActsOnce", MoveTo(kFill) + "down left\nwait 1000\nup left\nwait 200\n",
      [] { EXPECT_TRUE(vw.DetFill); }},
+    // A key typed while the cycle waits for the button's release stays for the next cycle.
+    {"KeyTypedWhileAButtonIsHeldIsKept",
+     MoveTo(kFill) + "down left\nwait 300\nkey s\nwait 300\nup left\nwait 300\n",
+     [] {
+       EXPECT_TRUE(vw.DetFill);
+       EXPECT_TRUE(Saved("t"));
+     },
+     false, false},
     // The cursor box reaches from Save into Print (Exit into Save).
     {"OneClickOverSaveAndPrintDoesBoth",
      MoveTo({kSave.x, Box(kAreaPrint).y1 - 15}) + "click left 100\nwait 300\n",
@@ -245,6 +255,65 @@ const LoopCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shell, LoopTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LoopCase>& i) { return i.param.name; });
+
+// Quick clicks land in every phase of the cycle: the first press is put 0 to 119 ms after the
+// pointer reached the zoom button, 1 ms apart, so that over the runs a press and a release fall
+// into the redraw, the wait for the release, the idle poll, the tick pause and the dispatch of
+// the cycle before. Three clicks, each held `hold` ms with `gap` ms between them, always zoom in
+// three times. The scheme named S runs the idle animation, whose cursor redraw reads the buttons
+// once more in every poll (as the status indicators do now and then).
+class QuickClicks : public ShellFixture {};
+
+TEST_F(QuickClicks, EveryPressInEveryPhaseOfTheCycleCounts) {
+  const struct {
+    int hold, gap;
+    const char* name;
+  } rhythms[] = {{30, 70, "t"}, {20, 20, "t"}, {60, 10, "t"}, {30, 70, "S"}, {20, 20, "S"}, {60, 10, "S"}};
+  for (const auto& r : rhythms) {
+    std::vector<int> lost;
+    for (int d = 0; d < 120; ++d) {
+      if (d > 0 || &r != rhythms) {
+        TearDown();
+        SetUp();
+      }
+      rt.args = {r.name};
+      DemoScheme(r.name);
+      std::string script = MoveTo(kZoom) + "wait 300\nwait " + std::to_string(d) + "\n";
+      for (int k = 0; k < 3; ++k)
+        script += "click left " + std::to_string(r.hold) + "\nwait " + std::to_string(r.gap) + "\n";
+      ASSERT_TRUE(RunEditor(script + "wait 500\nkey Esc\n"));
+      if (vw.PixPerMMX != 80.0f) lost.push_back(d);
+    }
+    EXPECT_TRUE(lost.empty()) << r.name << ": held " << r.hold << " ms, " << r.gap << " ms apart: "
+                              << lost.size() << " of 120 runs lost a click, the first at "
+                              << (lost.empty() ? 0 : lost[0]) << " ms";
+  }
+}
+
+// A quick click on a pad (a drag that ends where it began) and at once a second press on it,
+// held while the pointer moves away: the drag's own wait has seen the first release, so the
+// cycle's wait for a release must not take the second press for the first one held on; the
+// second press drags the pad to where the button is let go, in every phase of the cycle.
+TEST_F(QuickClicks, ASecondPressRightAfterAPadDragDragsAgain) {
+  const Pt pad{40 + 10 * (20 - 10), 40 + 10 * (20 - 10)}, empty{40 + 10 * (22 - 10) + 5, 40 + 10 * (40 - 10)};
+  std::vector<int> lost;
+  for (int d = 0; d < 120; ++d) {
+    if (d > 0) {
+      TearDown();
+      SetUp();
+    }
+    rt.args = {"S"};
+    DemoScheme("S");
+    const std::string script = MoveTo(pad) + "wait 300\nwait " + std::to_string(d) +
+                               "\nclick left 30\nwait 10\ndown left\nwait 150\nmove " +
+                               std::to_string(empty.x) + " " + std::to_string(empty.y) +
+                               "\nwait 50\nup left\nwait 500\nkey Esc\n";
+    ASSERT_TRUE(RunEditor(script));
+    if (bd.pin[1].x != 22.5f || bd.pin[1].y != 40.0f) lost.push_back(d);
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " of 120 runs lost the press after the drag, the first at "
+                            << (lost.empty() ? 0 : lost[0]) << " ms";
+}
 
 using StartTest = ShellFixture;
 

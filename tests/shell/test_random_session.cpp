@@ -163,7 +163,8 @@ struct Generator {
       Click("right");
       Wait(Uni(30, 80));
       long chars = 0;
-      Text(RandomText(chars), chars);
+      const std::string text = RandomText(chars);  // sets chars before Text counts them
+      Text(text, chars);
       if (Chance(0.85)) Key("Enter");
       ++entries;
     } else if (r < 880) {  // zoom in or out several steps
@@ -211,6 +212,7 @@ struct Generator {
   // band with the buttons up in the work area, a group move with Shift up), then saves.
   void SettleAndSave() {
     out << "hold lshift off\nhold rshift off\nup left\nup right\n";
+    events += 4;
     Key("Enter");
     Wait(200);
     Move(400, 300);
@@ -291,6 +293,7 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
   int tooLarge = 0;
   long rssFirst = -1, rssEarly = 0, rssLate = 0;
   size_t samples = 0;
+  long delivered = 0, dropped = 0;  // input events the host fed to the program, keys lost of them
   for (size_t seg = 0; seg < g.segments.size(); ++seg) {
     SCOPED_TRACE("segment " + std::to_string(seg));
     fs::remove(dir / "lp.prn");
@@ -301,6 +304,7 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
                             {{"KELMO_HOST", "headless"},
                              {"KELMO_SCRIPT", script.string()},
                              {"KELMO_CHECK_INVARIANTS", "1"},
+                             {"KELMO_EVENT_COUNT", (dir / "events.txt").string()},
                              {"ASAN_OPTIONS", asan},
                              {"DISPLAY", ""},
                              {"WAYLAND_DISPLAY", ""}},
@@ -328,6 +332,15 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
               std::string::npos)
         << out;
     ASSERT_EQ(LoadSaved(dir, "demo"), "");
+    {
+      std::istringstream counts(ReadFile(dir / "events.txt"));
+      long d = -1, k = 0;
+      counts >> d >> k;
+      ASSERT_GE(d, 0) << "no count of the input events delivered";
+      delivered += d;
+      dropped += k;
+    }
+    fs::remove(dir / "events.txt");
 
     // Memory: after the first fifth of a run the resident size stays where it was.
     if (rss.size() >= 10) {
@@ -345,16 +358,21 @@ TEST(RandomSession, ThousandsOfRandomEventsKeepTheModelWholeAndTheMemoryFlat) {
   const double secs =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(LoadSaved(dir, "demo"), "");
+  // Every input event of the scripts reached the program: none skipped, none left undelivered.
+  // (Keys typed faster than the program reads them may overflow the keyboard buffer, as on the
+  // machine it was written for: counted, not an error.)
+  EXPECT_EQ(delivered, g.events);
   // Prints refused because the board had grown beyond what a print job can hold.
   const std::string log = ReadFile(dir / "Quarlin.log");
   for (size_t at = log.find("Печать невозможна"); at != std::string::npos;
        at = log.find("Печать невозможна", at + 1))
     ++tooLarge;
   std::printf(
-      "session: %ld input events (seed %u) in %zu runs, %ld s of virtual time, %.1f s real; "
+      "session: %ld input events (seed %u, %ld delivered, %ld keys lost to a full buffer) in "
+      "%zu runs, %ld s of virtual time, %.1f s real; "
       "%ld comment entries, %ld prints (%d of a board too large to print), %ld saves; "
       "saved scheme: %d pads, %d tracks, %d details\n",
-      g.events, seed, g.segments.size(), g.vtime / 1000, secs, g.entries, g.printed, tooLarge,
+      g.events, seed, delivered, dropped, g.segments.size(), g.vtime / 1000, secs, g.entries, g.printed, tooLarge,
       g.saves, PinCount(), LineCount(), DetCount());
   if (samples > 0)
     std::printf(

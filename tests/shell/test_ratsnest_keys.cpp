@@ -94,16 +94,16 @@ TEST_F(RatsnestKeys, LinesShownHiddenCountedAndNamed) {
   EXPECT_EQ(pics.Count(500, 380, lx - 4, y1, lx + 4, y1, blue), 1) << "one pixel wide";
   EXPECT_EQ(pics.Count(500, 380, Px(6.25), y1, Px(6.25), y2, blue), 0) << "net A is routed";
   EXPECT_EQ(pics.Count(500, 400, lx - 1, y1, lx + 1, y2, blue), 0) << "hidden by u";
-  EXPECT_EQ(pics.Strip(500, 400, "\xFF" "4" + Cp866("не разведено: ") + ValToStr(1, 5) +
+  EXPECT_EQ(pics.Strip(500, 400, "\xFF" "4" + Cp866("не разведено: ") + "1" +
                                      Cp866(" (связи скрыты)")),
             "");
   EXPECT_EQ(pics.Count(500, 420, lx - 1, y1, lx + 1, y2, blue), y2 - y1 + 1) << "shown again by u";
-  EXPECT_EQ(pics.Strip(500, 420, "\xFF" "4" + Cp866("не разведено: ") + ValToStr(1, 5)), "");
-  EXPECT_EQ(pics.Strip(Px(6.25), Px(6.25), "\xFF" "4" + Cp866("Цепь A: площадок: ") + ValToStr(2, 4) + "."), "");
-  EXPECT_EQ(pics.Strip(Px(26.25), Px(6.25), "\xFF" "4" + Cp866("Цепь B: площадок: ") + ValToStr(1, 4) + "."), "");
+  EXPECT_EQ(pics.Strip(500, 420, "\xFF" "4" + Cp866("не разведено: ") + "1"), "");
+  EXPECT_EQ(pics.Strip(Px(6.25), Px(6.25), "\xFF" "4" + Cp866("Цепь A: площадок: ") + "2" + "."), "");
+  EXPECT_EQ(pics.Strip(Px(26.25), Px(6.25), "\xFF" "4" + Cp866("Цепь B: площадок: ") + "1" + "."), "");
   // "c" adds the open net B to the copper's two lone pads, and circles it at pad 1.
-  EXPECT_EQ(pics.Strip(500, 440, "\xFF" "2" + Cp866("Проверка: ошибок: ") + ValToStr(1, 4) +
-                                     Cp866(", предупреждений: ") + ValToStr(2, 4) +
+  EXPECT_EQ(pics.Strip(500, 440, "\xFF" "2" + Cp866("Проверка: ошибок: ") + "1" +
+                                     Cp866(", предупреждений: ") + "2" +
                                      Cp866(". Места обведены красным.")),
             "");
   EXPECT_EQ(pics.At(500, 440, Px(26.25) + 12, Px(6.25)), M - 2) << "the circle at pad 1";
@@ -116,7 +116,7 @@ TEST_F(RatsnestKeys, ATrackTakesItsLineAwayAndTheSaveKeepsTheNetsFile) {
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(Px(26.25), Px(6.25), "space") +
                         MoveKey(Px(26.25), Px(26.25), "l") + MoveKey(500, 400, "u") +
                         MoveKey(500, 420, "s") + "key Esc\n"));
-  EXPECT_EQ(pics.Strip(500, 400, "\xFF" "1" + Cp866("не разведено: ") + ValToStr(0, 5) +
+  EXPECT_EQ(pics.Strip(500, 400, "\xFF" "1" + Cp866("не разведено: ") + "0" +
                                      Cp866(" (связи скрыты)")),
             "");
   EXPECT_EQ(ReadFile("t.nets"), before) << "saved with the scheme as it was loaded";

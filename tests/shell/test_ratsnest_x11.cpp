@@ -49,7 +49,7 @@ TEST_F(RatsnestX11, WindowShowsTheLineStillToRouteAndUHidesIt) {
   });
   EXPECT_EQ(line(shown), y2 - y1 + 1) << "the line of net B, one pixel a row";
   EXPECT_EQ(shown.count(Px(6.25) - 1, y1, Px(6.25) + 1, y2, blue), 0) << "net A is routed";
-  const std::string left = "\xFF" "4" + Cp866("не разведено: ") + ValToStr(1, 5) + Cp866(" (связи скрыты)");
+  const std::string left = "\xFF" "4" + Cp866("не разведено: ") + "1" + Cp866(" (связи скрыты)");
   ASSERT_TRUE(key(500, 400, "u"));
   const Image hidden = ScreenWhen("hidden.png", wx, wy, [&](const Image& img) {
     return line(img) == 0 && TextDiff(img, 20, kMaxY - 110, left, M).empty();

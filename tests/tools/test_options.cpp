@@ -3,6 +3,7 @@
 // error and exit code 2; a scheme named by one of its files opens the scheme.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ std::vector<Case> EditorCases(const std::string& p) {
   return {
       {{"--help"}, 0, "Usage: " + p + " [OPTION]... NAME [P]\n", ""},
       {{"-h"}, 0, "Usage: " + p + " ", ""},
-      {{"board", "--help"}, 0, "Usage: " + p + " ", ""},  // options anywhere
+      {{"--help", "board"}, 0, "Usage: " + p + " ", ""},
       {{"--version"}, 0, p + " " + kVersion + "\n", ""},
       {{"-V"}, 0, p + " " + kVersion + "\n", ""},
       {{"--vers"}, 0, p + " " + kVersion + "\n", ""},  // a unique abbreviation
@@ -78,7 +79,7 @@ std::vector<Case> EditorCases(const std::string& p) {
       {{"--help=yes"}, 2, "", unknown + "'--help=yes'"},
       {{"-x"}, 2, "", unknown + "'-x'"},
       {{"-xh"}, 2, "", unknown + "'-x'"},
-      {{"board", "-q"}, 2, "", unknown + "'-q'"},
+      {{"-q", "board"}, 2, "", unknown + "'-q'"},
       {{"-"}, 2, "", dash},
       {{"--", "-board"}, 2, "", dash},
       {{"--", "-"}, 2, "", dash},
@@ -135,6 +136,73 @@ TEST(Options, KelmoWithoutParametersKeepsItsMessage) {
                                       {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.starts_with("Не указано обязательное имя схемы.\n")) << r.out;
+  fs::remove_all(dir);
+}
+
+// Options end at the scheme name: what follows it are the program's parameters, whatever they
+// look like (the second one draws the cursor's trail).
+TEST(Options, OptionsEndAtTheSchemeName) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> params;
+  } cases[] = {
+      {{"board", "-q"}, -1, {"board", "-q"}},
+      {{"board", "X", "-V"}, -1, {"board", "X", "-V"}},
+      {{"board", "--help"}, -1, {"board", "--help"}},
+      {{"board.pin", "--", "x"}, -1, {"board", "--", "x"}},
+      {{"--", "board", "-h"}, -1, {"board", "-h"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"kelmo"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(KelmoCommandLine("kelmo", static_cast<int>(words.size()), argv.data()), c.code)
+        << words[1];
+    EXPECT_EQ(rt.args, c.params) << words[1];
+  }
+  rt.args.clear();
+}
+
+// --new: a fresh scheme boardN in the folder Kelmo of the documents folder (made when missing),
+// the first N of which no file is there, its name in the message strip; with a NAME it opens
+// that scheme; without a home it ends with 1.
+TEST(Options, NewOpensAFreshSchemeInTheDocumentsFolder) {
+  const fs::path dir = ScratchDir("options");
+  const fs::path home = dir / "home", docs = home / "Мои документы", kelmo = docs / "Kelmo";
+  fs::create_directories(home / "cfg");
+  WriteFile(home / "cfg" / "user-dirs.dirs",
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
+  const std::map<std::string, std::string> env = {
+      {"KELMO_HOST", "headless"},         {"KELMO_SCRIPT", (dir / "script.txt").string()},
+      {"HOME", home.string()},            {"XDG_CONFIG_HOME", (home / "cfg").string()},
+      {"XDG_DOCUMENTS_DIR", ""},          {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  WriteFile(dir / "script.txt", "wait 300\nshot strip.png\nkey s\nwait 300\nquit\n");
+
+  RunResult r = RunIn(dir, {"--new"}, env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(kelmo / "board1.pin")) << "the folder made, the scheme saved there";
+  fs::remove(kelmo / "board1.pin");
+  fs::remove(kelmo / "board1.lin");  // board1.det alone still takes the name
+  r = RunIn(dir, {"--new"}, env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(kelmo / "board2.pin"));
+  const std::string strip =
+      "\xFF" "3" + Cp866("Новая схема: ") + Cp866((kelmo / "board2").string());
+  EXPECT_EQ(TextDiff(ReadPng(kelmo / "strip.png"), 20, kMaxY - 110, strip, M), "");
+
+  r = RunIn(dir, {"--new", "mine"}, env);  // as the desktop entry passes a file
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "mine.pin"));
+  EXPECT_FALSE(fs::exists(kelmo / "board3.pin"));
+
+  std::map<std::string, std::string> homeless = env;
+  homeless["HOME"] = "";
+  r = RunIn(dir, {"--new"}, homeless);
+  EXPECT_EQ(r.code, 1);
   fs::remove_all(dir);
 }
 

@@ -77,6 +77,10 @@ TEST_F(Prn2Png, MalformedJobsNameTheOffset) {
     size_t offset;
   } cases[] = {
       {"row cut short", kStart + "\x1B*b4W\x01\x02"s, 5},
+      // A row one byte short takes in the ESC of what follows: the fault is the row's.
+      {"row one byte short before the end", kStart + "\x1B*b3W\x01\x02\x1B*rbC"s, 5},
+      {"row one byte short before a row", kStart + "\x1B*b1W\x00\x1B*b3W\x01\x02\x1B*b1W\x00\x1B*rbC"s, 11},
+      {"row one byte short at the end", kStart + "\x1B*b3W\x01\x02\x1B*rB"s, 5},
       {"count below the data", kStart + "\x1B*b1W\x01\x02\x1B*rbC"s, 11},
       {"count not a number", kStart + "\x1B*bxW\x1B*rbC", 5},
       {"unknown sequence in the raster", kStart + "\x1B*b1W\x00\x1B&l8C\x1B*rbC"s, 11},

@@ -294,7 +294,7 @@ TEST_F(ViewScreen, BoardSizeFollowsTheTextCursor) {
     EXPECT_EQ(Diff(Snap(), shown), 0);
     EXPECT_EQ(end, ql.XCoordIntroFont);
   };
-  expectSize(-2e9f, -2e9f);  // no pads: the empty box of MaxMinSearch
+  expectSize(0, 0);  // no pads: an empty board
   SetPads({{10, 10, kPadRound}, {30, 15, kPadRound}, {12.5f, 27.5f, kPadPoint0}});
   expectSize(2.0f, 1.75f);
 }
