@@ -1,0 +1,115 @@
+// Copper pours over the whole board: the full-capacity scheme with a fill point in open copper on
+// each side, beside the same scheme with only its dozen outlined fills. The fill geometry alone in
+// the process, and kelmo-export gerber, check and artwork as whole processes (with their peak
+// memory), side by side with pcb-rnd -x gerber on the same board with its polygons.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_scheme.h"
+#include "board/board.h"
+#include "cam/cam.h"
+
+namespace {
+
+// The peak memory of one run of the program, MiB: through a shell that execs it, since a process
+// keeps the peak of the one it was forked from (the benchmark itself) across exec.
+double PeakMb(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"sh", "-c", "exec \"$0\" \"$@\""};
+  all.insert(all.end(), args.begin(), args.end());
+  long kb = 0;
+  if (kb::RunQuiet(all, &kb) < 0) return -1;
+  return static_cast<double>(kb) / 1024;
+}
+
+// Arg "pour": 1 the whole-board pours, 0 the dozen outlined fills only.
+const kb::Shape& Board(const benchmark::State& state) { return state.range(0) != 0 ? kb::kFullPour : kb::kFull; }
+const char* Label(const benchmark::State& state) {
+  return state.range(0) != 0 ? "whole-board pour each side" : "a dozen outlined fills";
+}
+
+// The fill regions alone: the geometry with them less the geometry without them is what this
+// adds to every export and check (the rest is well under a millisecond).
+void PourFillGeometry(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  const CamOptions o;
+  size_t points = 0;
+  for (auto _ : state) {
+    const CamGeometry g = BuildCamGeometry(bd, o, true);
+    points = 0;
+    for (const CamSide& sd : g.side)
+      for (const CamRegion& r : sd.fills) {
+        points += r.outer.size();
+        for (const CamRing& h : r.holes) points += h.size();
+      }
+    benchmark::DoNotOptimize(points);
+  }
+  state.SetLabel(std::string(Label(state)) + ", " + std::to_string(points) + " region points");
+}
+BENCHMARK(PourFillGeometry)->ArgName("pour")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void PourGeometryWithoutFills(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  const CamOptions o;
+  for (auto _ : state) benchmark::DoNotOptimize(BuildCamGeometry(bd, o, false));
+}
+BENCHMARK(PourGeometryWithoutFills)->ArgName("pour")->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Arg 1: which command: 0 gerber into a new directory, 1 check, 2 artwork (two-page PDF).
+void PourProcess(benchmark::State& state) {
+  kb::StartEditor();
+  kb::WriteScheme(Board(state), "pour");
+  const int what = static_cast<int>(state.range(1));
+  const std::vector<std::vector<std::string>> args = {
+      {kb::kExportProgram, "gerber", "pour", "pour-gerber"},
+      {kb::kExportProgram, "check", "pour"},
+      {kb::kExportProgram, "artwork", "pour", "pour.pdf"}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all("pour-gerber");
+    ::sync();
+    state.ResumeTiming();
+    const int code = kb::RunQuiet(args[static_cast<size_t>(what)]);
+    if (code < 0 || code > (what == 1 ? 1 : 0)) {  // the check finds faults on this board: 1
+      state.SkipWithError("kelmo-export failed");
+      break;
+    }
+  }
+  state.counters["maxrss_MB"] = PeakMb(args[static_cast<size_t>(what)]);
+  state.SetLabel(std::string(what == 0 ? "gerber" : what == 1 ? "check" : "artwork") + ", " + Label(state));
+}
+BENCHMARK(PourProcess)
+    ->ArgNames({"pour", "command"})
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void PcbRndPour(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  std::ofstream("pour.pcb") << kb::PcbFile(BuildCamGeometry(bd, CamOptions{}));
+  if (kb::RunQuiet({"pcb-rnd", "--version"}) < 0) {
+    state.SkipWithError("pcb-rnd is not installed");
+    return;
+  }
+  const std::vector<std::string> args = {"pcb-rnd", "-x", "gerber", "--gerberfile", "pcb-pour/pour", "pour.pcb"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all("pcb-pour");
+    std::filesystem::create_directories("pcb-pour");
+    ::sync();
+    state.ResumeTiming();
+    if (kb::RunQuiet(args) != 0) state.SkipWithError("pcb-rnd failed");
+  }
+  state.counters["maxrss_MB"] = PeakMb(args);
+  state.SetLabel(Label(state));
+}
+BENCHMARK(PcbRndPour)->ArgName("pour")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
