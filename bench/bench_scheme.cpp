@@ -174,15 +174,17 @@ int RunQuiet(const std::vector<std::string>& args, long* maxRssKb) {
 namespace {
 
 // KELMO_BENCH_EXPORT=DIR: the run also writes the full-capacity scheme as DIR/full.pin, .lin and
-// .det (for measurements of the program itself, which scripts/bench makes).
+// .det, and the same with a whole-board pour on each side as DIR/pour.* (for measurements of the program itself, which scripts/bench makes).
 void ExportFullScheme(benchmark::State& state) {
   const char* dir = std::getenv("KELMO_BENCH_EXPORT");
   kb::StartEditor();
   for (auto _ : state) {
-    kb::WriteScheme(kb::kFull, "full");
-    for (const char* ext : {".pin", ".lin", ".det"})
-      std::filesystem::copy_file(std::string("full") + ext, std::string(dir) + "/full" + ext,
-                                 std::filesystem::copy_options::overwrite_existing);
+    for (const auto& [shape, name] : {std::pair{&kb::kFull, "full"}, std::pair{&kb::kFullPour, "pour"}}) {
+      kb::WriteScheme(*shape, name);
+      for (const char* ext : {".pin", ".lin", ".det"})
+        std::filesystem::copy_file(name + std::string(ext), std::string(dir) + "/" + name + ext,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
   }
 }
 

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cam/cam.h"
 
@@ -22,8 +26,11 @@ constexpr double kArcTolerance = 2000;  // largest distance of a chord from its 
 // How far a joined fill reaches into the copper that bounds it, mm: enough to merge with it in
 // every reader, far less than any copper is wide.
 constexpr double kJoinOverlap = 0.01;
-// Half the side of the first window a region is looked for in, mm.
-constexpr double kFirstWindow = 8;
+// The side of the tiles the free board is cut into, mm.
+constexpr double kTile = 40;
+// Half the side of the first and of the last window a region is looked for in before the tiles,
+// mm: most fills are small.
+constexpr double kFirstWindow = 8, kLastWindow = 16;
 
 cInt U(double mm) { return static_cast<cInt>(std::llround(mm * kUnits)); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
@@ -54,23 +61,36 @@ void Arc(Path& out, double cx, double cy, double r, double a0, double a1, int n)
   }
 }
 
+// The unit circle in n chords, counter-clockwise from angle 0: the cosines and sines, made once per
+// number of chords.
+const std::vector<std::pair<double, double>>& UnitCircle(int n) {
+  static std::vector<std::vector<std::pair<double, double>>> made;
+  if (static_cast<size_t>(n) >= made.size()) made.resize(static_cast<size_t>(n) + 1);
+  auto& c = made[static_cast<size_t>(n)];
+  if (c.empty())
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * M_PI * i / n;
+      c.emplace_back(std::cos(t), std::sin(t));
+    }
+  return c;
+}
+
 // The outline of the segment a-b widened by r (units) with round ends, counter-clockwise; a disc
 // when a == b. Its points lie on the exact outline, its chords within the arc tolerance inside.
-Path Capsule(CamPoint a, CamPoint b, double r) {
+// An end that lies in copper that covers its round end (a pad at least as wide, centred there)
+// is cut square: the union is the same, with far fewer points.
+Path Capsule(CamPoint a, CamPoint b, double r, bool squareA = false, bool squareB = false) {
   const double ax = a.x * kUnits, ay = a.y * kUnits, bx = b.x * kUnits, by = b.y * kUnits;
   const int n = ChordsOf(r);
   Path p;
   if (std::hypot(bx - ax, by - ay) < 1) {
-    for (int i = 0; i < n; ++i) {
-      const double t = 2 * M_PI * i / n;
-      p.emplace_back(static_cast<cInt>(std::llround(ax + r * std::cos(t))),
-                     static_cast<cInt>(std::llround(ay + r * std::sin(t))));
-    }
+    for (const auto& [c, sn] : UnitCircle(n))
+      p.emplace_back(static_cast<cInt>(std::llround(ax + r * c)), static_cast<cInt>(std::llround(ay + r * sn)));
     return p;
   }
   const double th = std::atan2(by - ay, bx - ax);
-  Arc(p, bx, by, r, th - M_PI / 2, th + M_PI / 2, n);
-  Arc(p, ax, ay, r, th + M_PI / 2, th + 3 * M_PI / 2, n);
+  Arc(p, bx, by, r, th - M_PI / 2, th + M_PI / 2, squareB ? 1 : n);
+  Arc(p, ax, ay, r, th + M_PI / 2, th + 3 * M_PI / 2, squareA ? 1 : n);
   return p;
 }
 
@@ -94,31 +114,188 @@ Path GrownSquare(CamPoint c, double h, double g) {
   return p;
 }
 
-// The copper of one side grown by `grow` mm (negative: shrunk) that reaches into the window w, as
-// polygons that may overlap (the clipping that uses them unites them in the same pass).
-Paths GrownCopper(const CamSide& side, double grow, const CamBox& w) {
-  auto near = [&](double x1, double y1, double x2, double y2, double reach) {
-    return x2 + reach >= w.x1 && x1 - reach <= w.x2 && y2 + reach >= w.y1 && y1 - reach <= w.y2;
-  };
-  Paths all;
+// A grown copper shape of one side: its outline and its box, in units.
+struct Grown {
+  Path path;
+  cInt x1, y1, x2, y2;
+};
+
+// The copper of one side grown by `grow` mm (negative: shrunk), every shape once.
+std::vector<Grown> GrownCopper(const CamSide& side, double grow) {
+  std::vector<Grown> all;
   all.reserve(side.flashes.size() + side.tracks.size());
+  auto add = [&](Path p) {
+    if (p.empty()) return;
+    Grown g{std::move(p), 0, 0, 0, 0};
+    g.x1 = g.x2 = g.path[0].X, g.y1 = g.y2 = g.path[0].Y;
+    for (const IntPoint& q : g.path)
+      g.x1 = std::min(g.x1, q.X), g.x2 = std::max(g.x2, q.X), g.y1 = std::min(g.y1, q.Y), g.y2 = std::max(g.y2, q.Y);
+    all.push_back(std::move(g));
+  };
   for (const CamFlash& f : side.flashes) {
     const double h = f.size / 2;
-    if (!near(f.at.x, f.at.y, f.at.x, f.at.y, h * 1.5 + grow)) continue;
     if (f.shape == CamShape::Round) {
-      if (h + grow > 0) all.push_back(Capsule(f.at, f.at, (h + grow) * kUnits));
+      if (h + grow > 0) add(Capsule(f.at, f.at, (h + grow) * kUnits));
     } else {
-      Path sq = GrownSquare(f.at, h * kUnits, grow * kUnits);
-      if (!sq.empty()) all.push_back(std::move(sq));
+      add(GrownSquare(f.at, h * kUnits, grow * kUnits));
     }
   }
+  // The widest flash centred at each point.
+  std::map<std::pair<double, double>, double> widest;
+  for (const CamFlash& f : side.flashes) {
+    double& w = widest[{f.at.x, f.at.y}];
+    w = std::max(w, f.size);
+  }
+  auto covered = [&](CamPoint p, double width) {
+    const auto it = widest.find({p.x, p.y});
+    return it != widest.end() && it->second >= width;
+  };
   for (const CamTrack& t : side.tracks)
-    if (t.width / 2 + grow > 0 &&
-        near(std::min(t.a.x, t.b.x), std::min(t.a.y, t.b.y), std::max(t.a.x, t.b.x), std::max(t.a.y, t.b.y),
-             t.width / 2 + grow))
-      all.push_back(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits));
+    if (t.width / 2 + grow > 0)
+      add(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits, covered(t.a, t.width), covered(t.b, t.width)));
   return all;
 }
+
+// The free board of one side (outside the grown copper, inside the outline) cut into tiles, each
+// tile's part made on its own when a region first reaches it: a union over the whole board is
+// slow, as every edge of it is met on every scan line, while a tile's few edges are not. The parts
+// of the tiles a region spans are joined again along the tile lines they share.
+class FreeTiles {
+ public:
+  // A connected part of one tile's free board: its outer boundary (counter-clockwise, running
+  // along the tile's sides where it reaches them), its holes (clockwise, never on a tile side),
+  // and the stretches of each tile side it runs along.
+  struct Piece {
+    Path outer;
+    Paths holes;
+    std::vector<std::pair<cInt, cInt>> along[4];  // left, bottom, right, top: from, to
+  };
+  struct Tile {
+    bool made = false;
+    cInt x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::vector<Piece> pieces;
+    std::vector<const ClipperLib::PolyNode*> nodes;  // each piece's outer node in tree
+    ClipperLib::PolyTree tree;  // the tile's free board as Clipper gives it, to find a point in
+  };
+
+  FreeTiles(const std::vector<Grown>& copper, IntPoint hi, const std::vector<IntPoint>& avoid)
+      : copper_(copper) {
+    // Tile lines every kTile, moved off any fill point that would lie on one.
+    auto lines = [&](cInt end, bool x) {
+      std::vector<cInt> v = {0};
+      const cInt step = U(kTile);
+      for (cInt at = step; at < end - step / 4; at += step) {
+        cInt l = at;
+        for (bool moved = true; moved;) {
+          moved = false;
+          for (const IntPoint& p : avoid)
+            if ((x ? p.X : p.Y) == l) ++l, moved = true;
+        }
+        v.push_back(l);
+      }
+      v.push_back(end);
+      return v;
+    };
+    xs_ = lines(hi.X, true);
+    ys_ = lines(hi.Y, false);
+    nx_ = static_cast<int>(xs_.size()) - 1;
+    ny_ = static_cast<int>(ys_.size()) - 1;
+    for (int t = 0; t < nx_ * ny_; ++t) tiles_.push_back(std::make_unique<Tile>());
+    bins_.resize(tiles_.size());
+    for (size_t k = 0; k < copper_.size(); ++k) {
+      const Grown& g = copper_[k];
+      const int i1 = Column(g.x1, xs_), i2 = Column(g.x2, xs_), j1 = Column(g.y1, ys_), j2 = Column(g.y2, ys_);
+      for (int j = j1; j <= j2; ++j)
+        for (int i = i1; i <= i2; ++i) bins_[At(i, j)].push_back(static_cast<int>(k));
+    }
+  }
+
+  int Count() const { return nx_ * ny_; }
+  // The outer boundary of piece p of tile t (made) pushed a unit or two across the tile's sides
+  // that are not the board's edge, so that the pieces of neighbouring tiles overlap instead of
+  // meeting along a line: a union of pieces that only meet makes Clipper join their common edges
+  // and test each loop it closes against the whole boundary. The amount alternates from tile to
+  // tile so that no two pieces run along one line. A union of overlapping pieces is the same
+  // board, their slivers within two units of the tile lines.
+  Path Overlapping(int t, size_t p) const {
+    const Tile& tile = *tiles_.at(static_cast<size_t>(t));
+    const int i = t % nx_, j = t / nx_;
+    const cInt dx = 1 + j % 2, dy = 1 + i % 2;
+    Path out = tile.pieces.at(p).outer;
+    for (IntPoint& q : out) {
+      if (q.X == tile.x1 && i > 0) q.X -= dx;
+      else if (q.X == tile.x2 && i + 1 < nx_) q.X += dx;
+      if (q.Y == tile.y1 && j > 0) q.Y -= dy;
+      else if (q.Y == tile.y2 && j + 1 < ny_) q.Y += dy;
+    }
+    return out;
+  }
+  // The tile that holds p (inside the board).
+  int TileOf(const IntPoint& p) const { return static_cast<int>(At(Column(p.X, xs_), Column(p.Y, ys_))); }
+  Tile& Get(int t) {
+    Tile& tile = *tiles_.at(static_cast<size_t>(t));
+    if (!tile.made) Make(t, tile);
+    return tile;
+  }
+  // The neighbour across side k (0 left, 1 bottom, 2 right, 3 top), or -1 at the board's edge.
+  int Across(int t, int k) const {
+    const int i = t % nx_, j = t / nx_;
+    const int di[4] = {-1, 0, 1, 0}, dj[4] = {0, -1, 0, 1};
+    const int ni = i + di[k], nj = j + dj[k];
+    if (ni < 0 || nj < 0 || ni >= nx_ || nj >= ny_) return -1;
+    return static_cast<int>(At(ni, nj));
+  }
+
+ private:
+  static int Column(cInt v, const std::vector<cInt>& lines) {
+    const auto it = std::upper_bound(lines.begin(), lines.end(), v);
+    const long k = static_cast<long>(it - lines.begin()) - 1;
+    return static_cast<int>(std::clamp(k, 0L, static_cast<long>(lines.size()) - 2));
+  }
+  size_t At(int i, int j) const { return static_cast<size_t>(j * nx_ + i); }
+
+  void Make(int t, Tile& tile) {
+    const int i = t % nx_, j = t / nx_;
+    tile.x1 = xs_.at(static_cast<size_t>(i)), tile.x2 = xs_.at(static_cast<size_t>(i + 1));
+    tile.y1 = ys_.at(static_cast<size_t>(j)), tile.y2 = ys_.at(static_cast<size_t>(j + 1));
+    const Path rect = {{tile.x1, tile.y1}, {tile.x2, tile.y1}, {tile.x2, tile.y2}, {tile.x1, tile.y2}};
+    ClipperLib::Clipper c;
+    c.AddPath(rect, ClipperLib::ptSubject, true);
+    for (int k : bins_.at(static_cast<size_t>(t))) c.AddPath(copper_.at(static_cast<size_t>(k)).path, ClipperLib::ptClip, true);
+    c.Execute(ClipperLib::ctDifference, tile.tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    // Every outer node is a piece, the islands in holes too.
+    std::vector<const ClipperLib::PolyNode*> todo(tile.tree.Childs.begin(), tile.tree.Childs.end());
+    while (!todo.empty()) {
+      const ClipperLib::PolyNode* n = todo.back();
+      todo.pop_back();
+      Piece pc;
+      pc.outer = n->Contour;
+      if (!ClipperLib::Orientation(pc.outer)) std::reverse(pc.outer.begin(), pc.outer.end());
+      for (const ClipperLib::PolyNode* h : n->Childs) {
+        pc.holes.push_back(h->Contour);
+        if (ClipperLib::Orientation(pc.holes.back())) std::reverse(pc.holes.back().begin(), pc.holes.back().end());
+        todo.insert(todo.end(), h->Childs.begin(), h->Childs.end());
+      }
+      const size_t m = pc.outer.size();
+      for (size_t e = 0; e < m; ++e) {
+        const IntPoint &a = pc.outer[e], &b = pc.outer[(e + 1) % m];
+        if (a.X == b.X && (a.X == tile.x1 || a.X == tile.x2))
+          pc.along[a.X == tile.x1 ? 0 : 2].emplace_back(std::min(a.Y, b.Y), std::max(a.Y, b.Y));
+        else if (a.Y == b.Y && (a.Y == tile.y1 || a.Y == tile.y2))
+          pc.along[a.Y == tile.y1 ? 1 : 3].emplace_back(std::min(a.X, b.X), std::max(a.X, b.X));
+      }
+      tile.nodes.push_back(n);
+      tile.pieces.push_back(std::move(pc));
+    }
+    tile.made = true;
+  }
+
+  const std::vector<Grown>& copper_;
+  std::vector<cInt> xs_, ys_;
+  int nx_ = 0, ny_ = 0;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+  std::vector<std::vector<int>> bins_;  // tile -> the copper that reaches into it
+};
 
 // Whether the contour runs along a side of the window that is not on the board's edge (lo, hi).
 bool Touches(const Path& contour, const Path& window, const IntPoint& lo, const IntPoint& hi) {
@@ -126,6 +303,14 @@ bool Touches(const Path& contour, const Path& window, const IntPoint& lo, const 
   for (const IntPoint& p : contour)
     if ((p.X == x1 && x1 != lo.X) || (p.X == x2 && x2 != hi.X) || (p.Y == y1 && y1 != lo.Y) || (p.Y == y2 && y2 != hi.Y))
       return true;
+  return false;
+}
+
+// Whether two lists of stretches of one line share a stretch of some length.
+bool Share(const std::vector<std::pair<cInt, cInt>>& a, const std::vector<std::pair<cInt, cInt>>& b) {
+  for (const auto& [a1, a2] : a)
+    for (const auto& [b1, b2] : b)
+      if (std::min(a2, b2) > std::max(a1, b1)) return true;
   return false;
 }
 
@@ -146,6 +331,35 @@ const ClipperLib::PolyNode* Containing(const ClipperLib::PolyNode& parent, const
   return nullptr;
 }
 
+// What a look for a fill point's region within a window found.
+enum class Look { Found, None, Wider };
+// The region about pt within the window w of the board b, made of the copper that reaches into
+// the window: None when pt lies in the copper or its clearance, Wider when the region runs into a
+// side of the window that is not the board's edge.
+Look InWindow(const std::vector<Grown>& copper, const CamBox& w, const CamBox& b, const IntPoint& pt, Path& outer,
+              Paths& holes) {
+  const Path window = {P({w.x1, w.y1}), P({w.x2, w.y1}), P({w.x2, w.y2}), P({w.x1, w.y2})};
+  ClipperLib::Clipper c;
+  c.AddPath(window, ClipperLib::ptSubject, true);
+  for (const Grown& g : copper)
+    if (g.x2 >= window[0].X && g.x1 <= window[2].X && g.y2 >= window[0].Y && g.y1 <= window[2].Y)
+      c.AddPath(g.path, ClipperLib::ptClip, true);
+  ClipperLib::PolyTree free;
+  c.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  bool onEdge = false;
+  const ClipperLib::PolyNode* n = Containing(free, pt, &onEdge);
+  if (n == nullptr || onEdge) return Look::None;
+  const bool whole = w.x1 == b.x1 && w.y1 == b.y1 && w.x2 == b.x2 && w.y2 == b.y2;
+  if (!whole && Touches(n->Contour, window, P({b.x1, b.y1}), P({b.x2, b.y2}))) return Look::Wider;
+  outer = n->Contour;
+  if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
+  for (const ClipperLib::PolyNode* h : n->Childs) {
+    holes.push_back(h->Contour);
+    if (ClipperLib::Orientation(holes.back())) std::reverse(holes.back().begin(), holes.back().end());
+  }
+  return Look::Found;
+}
+
 }  // namespace
 
 void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g) {
@@ -153,10 +367,19 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
   const CamBox& b = g.outline;
   for (int side = 0; side < 2; ++side) {
     std::vector<uint16_t> seeds;
+    std::vector<IntPoint> points;
     for (int i = 0; i < MaxPin && s.pin[i].p != kPadEnd; ++i)
-      if (IsFillPoint(s.pin[i].p) && PadSide(s.pin[i].p) == side) seeds.push_back(static_cast<uint16_t>(i));
+      if (IsFillPoint(s.pin[i].p) && PadSide(s.pin[i].p) == side) {
+        seeds.push_back(static_cast<uint16_t>(i));
+        points.push_back(P(f.Of(s.pin[i].x, s.pin[i].y)));
+      }
     if (seeds.empty()) continue;
-    const CamSide& copper = g.side[side];
+    const std::vector<Grown> copper = GrownCopper(g.side[side], grow);
+    std::unique_ptr<FreeTiles> made;  // only when a region is larger than the largest window
+    auto tiles = [&]() -> FreeTiles& {
+      if (!made) made = std::make_unique<FreeTiles>(copper, P({b.x2, b.y2}), points);
+      return *made;
+    };
 
     struct Found {
       Path outer;
@@ -164,10 +387,11 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
       uint16_t seed;
     };
     std::vector<Found> found;
-    for (uint16_t seed : seeds) {
+    for (size_t k = 0; k < seeds.size(); ++k) {
+      const uint16_t seed = seeds[k];
       const std::string which = "точка заливки " + std::to_string(seed);
       const CamPoint at = f.Of(s.pin[seed].x, s.pin[seed].y);
-      const IntPoint pt = P(at);
+      const IntPoint pt = points[k];
       if (at.x <= b.x1 || at.x >= b.x2 || at.y <= b.y1 || at.y >= b.y2) {
         g.warnings.push_back(which + ": за контуром платы, заливки нет");
         continue;
@@ -183,35 +407,79 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
                              ", заливка одна");
         continue;
       }
-      // The region is found within a window about the fill point, with only the copper that
-      // reaches into it; while the region runs into a side of the window that is not the
-      // board's edge, the window is doubled.
-      for (double half = kFirstWindow;; half *= 2) {
+      // First within a window about the fill point, with only the copper that reaches into it,
+      // doubled while the region runs into a side of the window that is not the board's edge.
+      Found r{{}, {}, seed};
+      Look look = Look::Wider;
+      for (double half = kFirstWindow; half <= kLastWindow && look == Look::Wider; half *= 2) {
         const CamBox w = {std::max(b.x1, at.x - half), std::max(b.y1, at.y - half), std::min(b.x2, at.x + half),
                           std::min(b.y2, at.y + half)};
-        const Path window = {P({w.x1, w.y1}), P({w.x2, w.y1}), P({w.x2, w.y2}), P({w.x1, w.y2})};
-        ClipperLib::Clipper c;
-        c.AddPath(window, ClipperLib::ptSubject, true);
-        c.AddPaths(GrownCopper(copper, grow, w), ClipperLib::ptClip, true);
-        ClipperLib::PolyTree free;
-        c.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        bool onEdge = false;
-        const ClipperLib::PolyNode* n = Containing(free, pt, &onEdge);
-        if (n == nullptr || onEdge) {
-          g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
-          break;
-        }
-        const bool whole = w.x1 == b.x1 && w.y1 == b.y1 && w.x2 == b.x2 && w.y2 == b.y2;
-        if (!whole && Touches(n->Contour, window, P({b.x1, b.y1}), P({b.x2, b.y2}))) continue;
-        Found r{n->Contour, {}, seed};
-        if (!ClipperLib::Orientation(r.outer)) std::reverse(r.outer.begin(), r.outer.end());
-        for (const ClipperLib::PolyNode* h : n->Childs) {
-          r.holes.push_back(h->Contour);
-          if (ClipperLib::Orientation(r.holes.back())) std::reverse(r.holes.back().begin(), r.holes.back().end());
-        }
-        found.push_back(std::move(r));
-        break;
+        look = InWindow(copper, w, b, pt, r.outer, r.holes);
       }
+      if (look == Look::None) {
+        g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+        continue;
+      }
+      if (look == Look::Found) {
+        found.push_back(std::move(r));
+        continue;
+      }
+      // A larger region: the piece of the fill point's tile that holds it, then every piece
+      // joined to it across the tile lines.
+      const int t0 = tiles().TileOf(pt);
+      const FreeTiles::Tile& first = tiles().Get(t0);
+      bool onEdge = false;
+      const ClipperLib::PolyNode* n = Containing(first.tree, pt, &onEdge);
+      if (n == nullptr || onEdge) {
+        g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+        continue;
+      }
+      const size_t p0 = static_cast<size_t>(std::find(first.nodes.begin(), first.nodes.end(), n) - first.nodes.begin());
+      std::vector<std::pair<int, size_t>> region = {{t0, p0}}, todo = region;
+      std::vector<std::vector<bool>> seen(static_cast<size_t>(tiles().Count()));
+      auto mark = [&](int t, size_t p) {
+        auto& v = seen.at(static_cast<size_t>(t));
+        if (v.empty()) v.assign(tiles().Get(t).pieces.size(), false);
+        if (v.at(p)) return false;
+        v.at(p) = true;
+        return true;
+      };
+      mark(t0, p0);
+      while (!todo.empty()) {
+        const auto [t, p] = todo.back();
+        todo.pop_back();
+        for (int k4 = 0; k4 < 4; ++k4) {
+          const auto& mine = tiles().Get(t).pieces.at(p).along[k4];
+          const int u = mine.empty() ? -1 : tiles().Across(t, k4);
+          if (u < 0) continue;
+          const FreeTiles::Tile& next = tiles().Get(u);
+          for (size_t q = 0; q < next.pieces.size(); ++q)
+            if (Share(mine, next.pieces[q].along[(k4 + 2) % 4]) && mark(u, q)) {
+              region.emplace_back(u, q);
+              todo.emplace_back(u, q);
+            }
+        }
+      }
+      if (region.size() == 1) {
+        r.outer = first.pieces.at(p0).outer;
+      } else {
+        // The outer boundaries of the pieces joined: the copper across the tile lines becomes
+        // holes, the tile lines go.
+        ClipperLib::Clipper c;
+        for (const auto& [t, p] : region) c.AddPath(tiles().Overlapping(t, p), ClipperLib::ptSubject, true);
+        Paths joined;
+        c.Execute(ClipperLib::ctUnion, joined, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        // One region: one outer boundary (counter-clockwise, positive area), the rest holes.
+        for (Path& q : joined) {
+          if (ClipperLib::Orientation(q) && r.outer.empty()) r.outer = std::move(q);
+          else r.holes.push_back(std::move(q));
+        }
+      }
+      for (const auto& [t, p] : region) {
+        const Paths& h = tiles().Get(t).pieces.at(p).holes;
+        r.holes.insert(r.holes.end(), h.begin(), h.end());
+      }
+      found.push_back(std::move(r));
     }
     // Regions are disjoint: one lies inside another's outer boundary only within one of its holes.
     for (const Found& r : found) {
