@@ -13,6 +13,7 @@
 #include "bench/bench_scheme.h"
 #include "board/board.h"
 #include "cam/cam.h"
+#include "drc/drc.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ void PourGeometryWithoutFills(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BuildCamGeometry(bd, o, false));
 }
 BENCHMARK(PourGeometryWithoutFills)->ArgName("pour")->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The check alone, on copper built once: the copper as the check takes it, then the check.
+void PourCheckGeometryGiven(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  const CamGeometry g = BuildCamGeometry(bd, CamOptions{}, true);
+  for (auto _ : state) benchmark::DoNotOptimize(drc::Check(bd, drc::LayoutOf(bd, g), drc::Limits{}));
+  state.SetLabel(Label(state));
+}
+BENCHMARK(PourCheckGeometryGiven)->ArgName("pour")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Arg 1: which command: 0 gerber into a new directory, 1 check, 2 artwork (two-page PDF).
 void PourProcess(benchmark::State& state) {

@@ -142,15 +142,17 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   };
 
   // ---- Pairs of copper on one side.
-  Vec<Shape> shapes;
-  for (const Layout::Item& it : L.copper) shapes.push_back(it.shape);
-  const Grid grid(shapes, lim.minGap);
   // A fill's outline is many edges: its nearest approach to each item is kept, and judged after.
   struct Near {
+    int fill;
     double gap, x, y;
   };
-  std::map<std::pair<int, int>, Near> fillNear;  // (fill point, item) -> nearest
-  grid.Pairs([&](int i, int j) {
+  Vec<std::vector<Near>> nearOf(L.copper.size());  // item -> per fill point, the nearest
+  // One grid per side; the edges of one fill region are one group, never measured against each
+  // other.
+  Vec<int> index;  // the grid's shape -> its item
+  auto pair = [&](int gi, int gj) {
+    const int i = index[gi], j = index[gj];
     const Layout::Item &a = L.copper[i], &b = L.copper[j];
     if (a.side != b.side) return;
     if (a.fill >= 0 && b.fill >= 0) {
@@ -164,8 +166,10 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const double g = Gap(a.shape, b.shape, &x, &y);
     if (a.fill >= 0 || b.fill >= 0) {
       const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
-      auto [at, fresh] = fillNear.try_emplace({f, other}, Near{g, x, y});
-      if (!fresh && g < at->second.gap) at->second = Near{g, x, y};
+      std::vector<Near>& v = nearOf[other];
+      auto at = std::find_if(v.begin(), v.end(), [&](const Near& n) { return n.fill == f; });
+      if (at == v.end()) v.push_back(Near{f, g, x, y});
+      else if (g < at->gap) *at = Near{f, g, x, y};
       return;
     }
     Vec<int> pads, tracks;
@@ -178,10 +182,28 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       add(Kind::Clearance, a.side, x, y, pads, tracks,
           "зазор " + Mm(g) + " мм < " + Mm(lim.minGap));
     }
-  });
+  };
+  for (int side = 0; side < 2; ++side) {
+    Vec<Shape> shapes;
+    Vec<int> group;
+    index.clear();
+    for (long i = 0; i < static_cast<long>(L.copper.size()); ++i) {
+      const Layout::Item& it = L.copper[i];
+      if (it.side != side) continue;
+      shapes.push_back(it.shape);
+      group.push_back(it.fill >= 0 ? it.fill : -1);
+      index.push_back(static_cast<int>(i));
+    }
+    Grid(shapes, lim.minGap, &group).Pairs(pair);
+  }
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
   // clearance fault; a fill that reaches two nets joins them.
   std::map<int, std::set<int>> fillNets;  // fill node -> the nets it reaches
+  std::vector<std::pair<std::pair<int, int>, Near>> fillNear;  // (fill point, item), by both
+  for (long i = 0; i < static_cast<long>(nearOf.size()); ++i)
+    for (const Near& n : nearOf[i]) fillNear.push_back({{n.fill, static_cast<int>(i)}, n});
+  std::sort(fillNear.begin(), fillNear.end(),
+            [](const auto& p, const auto& q) { return p.first < q.first; });
   for (const auto& [key, n] : fillNear) {
     const Layout::Item& it = L.copper[key.second];
     const int node = fillNode[key.first];

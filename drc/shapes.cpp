@@ -16,7 +16,7 @@ P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
 P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P operator*(P a, double t) { return {a.x * t, a.y * t}; }
 double Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
-double Len(P a) { return std::hypot(a.x, a.y); }
+double Len(P a) { return std::sqrt(Dot(a, a)); }  // coordinates are far from overflowing
 
 // The point of segment a-b nearest to p.
 P NearestOnSegment(P p, P a, P b) {
@@ -161,8 +161,11 @@ void Bounds(const Shape& s, double box[4]) {
 
 // The cell size follows the shapes: 2.5 mm (about the pitch of the pads) unless the board would
 // then need more than a few cells per shape, so that the memory follows what is on the board.
-Grid::Grid(const Vec<Shape>& shapes, double reach) {
+Grid::Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group) {
   const long n = static_cast<long>(shapes.size());
+  group_.assign(static_cast<size_t>(n), -1);
+  if (group != nullptr)
+    for (long i = 0; i < n && i < static_cast<long>(group->size()); ++i) group_[i] = (*group)[i];
   box_.assign(static_cast<size_t>(4 * n), 0.0);
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (long i = 0; i < n; ++i) {
@@ -187,6 +190,7 @@ Grid::Grid(const Vec<Shape>& shapes, double reach) {
   // The cells a shape touches: those of its box, and for a capsule only those near its segment
   // (a long diagonal track does not take the whole box of cells).
   Vec<std::pair<long, long>> entries;  // cell, shape
+  entries.reserve(static_cast<size_t>(4 * n));
   for (long i = 0; i < n; ++i) {
     const Shape& s = shapes[i];
     const double near = cell * 0.7072 + s.r + reach / 2;
@@ -218,6 +222,17 @@ Grid::Grid(const Vec<Shape>& shapes, double reach) {
     cellItems_[nextC[c]++] = static_cast<int>(i);
     itemCells_[nextI[i]++] = static_cast<int>(c);
   }
+  // Each cell's entries by group, and where each run of one group ends.
+  runEnd_.assign(entries.size(), 0);
+  for (long c = 0; c < cells; ++c) {
+    const long b = cellStart_[c], e = cellStart_[c + 1];
+    std::sort(cellItems_.begin() + b, cellItems_.begin() + e, [&](int x, int y) {
+      return std::pair(group_[x], x) < std::pair(group_[y], y);
+    });
+    for (long k = e - 1; k >= b; --k)
+      runEnd_[k] = k + 1 < e && group_[cellItems_[k + 1]] == group_[cellItems_[k]] ? runEnd_[k + 1]
+                                                                                  : static_cast<int>(k + 1);
+  }
 }
 
 void Grid::Pairs(const std::function<void(int, int)>& f) const {
@@ -228,6 +243,10 @@ void Grid::Pairs(const std::function<void(int, int)>& f) const {
       const long c = itemCells_[k];
       for (long e = cellStart_[c]; e < cellStart_[c + 1]; ++e) {
         const long j = cellItems_[e];
+        if (group_[i] >= 0 && group_[j] == group_[i]) {
+          e = runEnd_[e] - 1;  // the rest of this cell's run of i's group
+          continue;
+        }
         if (j <= i || seen[j] == i) continue;
         seen[j] = i;
         if (box_[4 * i] <= box_[4 * j + 2] && box_[4 * j] <= box_[4 * i + 2] &&
