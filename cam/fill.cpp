@@ -3,12 +3,15 @@
 // it), within the outline. Computed with Clipper on the real copper shapes, in units of 1e-6 mm,
 // the resolution the files are written at.
 #include <polyclipping/clipper.hpp>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,9 +65,9 @@ void Arc(Path& out, double cx, double cy, double r, double a0, double a1, int n)
 }
 
 // The unit circle in n chords, counter-clockwise from angle 0: the cosines and sines, made once per
-// number of chords.
+// number of chords (and thread).
 const std::vector<std::pair<double, double>>& UnitCircle(int n) {
-  static std::vector<std::vector<std::pair<double, double>>> made;
+  thread_local std::vector<std::vector<std::pair<double, double>>> made;
   if (static_cast<size_t>(n) >= made.size()) made.resize(static_cast<size_t>(n) + 1);
   auto& c = made[static_cast<size_t>(n)];
   if (c.empty())
@@ -362,10 +365,15 @@ Look InWindow(const std::vector<Grown>& copper, const CamBox& w, const CamBox& b
 
 }  // namespace
 
-void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g) {
+namespace {
+
+// The fill regions of one side into `fills` (outer regions first) and the warnings of its fill
+// points into `warnings`, in their order; reads only the scheme and the copper in g.
+void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const CamGeometry& g, int side,
+               std::vector<CamRegion>& fills, std::vector<std::string>& warnings) {
   const double grow = o.fillJoined ? -std::min(kJoinOverlap, o.trackWidth / 4) : o.clearance;
   const CamBox& b = g.outline;
-  for (int side = 0; side < 2; ++side) {
+  {
     std::vector<uint16_t> seeds;
     std::vector<IntPoint> points;
     for (int i = 0; i < MaxPin && s.pin[i].p != kPadEnd; ++i)
@@ -373,7 +381,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         seeds.push_back(static_cast<uint16_t>(i));
         points.push_back(P(f.Of(s.pin[i].x, s.pin[i].y)));
       }
-    if (seeds.empty()) continue;
+    if (seeds.empty()) return;
     const std::vector<Grown> copper = GrownCopper(g.side[side], grow);
     std::unique_ptr<FreeTiles> made;  // only when a region is larger than the largest window
     auto tiles = [&]() -> FreeTiles& {
@@ -393,7 +401,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
       const CamPoint at = f.Of(s.pin[seed].x, s.pin[seed].y);
       const IntPoint pt = points[k];
       if (at.x <= b.x1 || at.x >= b.x2 || at.y <= b.y1 || at.y >= b.y2) {
-        g.warnings.push_back(which + ": за контуром платы, заливки нет");
+        warnings.push_back(which + ": за контуром платы, заливки нет");
         continue;
       }
       const auto same = std::find_if(found.begin(), found.end(), [&](const Found& r) {
@@ -403,7 +411,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         return true;
       });
       if (same != found.end()) {
-        g.warnings.push_back(which + ": в той же области, что точка " + std::to_string(same->seed) +
+        warnings.push_back(which + ": в той же области, что точка " + std::to_string(same->seed) +
                              ", заливка одна");
         continue;
       }
@@ -417,7 +425,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         look = InWindow(copper, w, b, pt, r.outer, r.holes);
       }
       if (look == Look::None) {
-        g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+        warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
         continue;
       }
       if (look == Look::Found) {
@@ -431,7 +439,7 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
       bool onEdge = false;
       const ClipperLib::PolyNode* n = Containing(first.tree, pt, &onEdge);
       if (n == nullptr || onEdge) {
-        g.warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+        warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
         continue;
       }
       const size_t p0 = static_cast<size_t>(std::find(first.nodes.begin(), first.nodes.end(), n) - first.nodes.begin());
@@ -489,9 +497,38 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
         if (&q != &r && ClipperLib::PointInPolygon(r.outer[0], q.outer) == 1) ++out.depth;
       out.outer = Ring(r.outer);
       for (const Path& h : r.holes) out.holes.push_back(Ring(h));
-      g.side[side].fills.push_back(std::move(out));
+      fills.push_back(std::move(out));
     }
-    std::stable_sort(g.side[side].fills.begin(), g.side[side].fills.end(),
+    std::stable_sort(fills.begin(), fills.end(),
                      [](const CamRegion& x, const CamRegion& y) { return x.depth < y.depth; });
+  }
+}
+
+}  // namespace
+
+void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g) {
+  std::vector<CamRegion> fills[2];
+  std::vector<std::string> warnings[2];
+  // Both sides at once where the process may run on a second core: they only read what they share. A
+  // fault on the second thread ends the program on the first, through the one error path.
+  std::exception_ptr fault;
+  std::thread other;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1)
+    other = std::thread([&] {
+      try {
+        SideFills(s, o, f, g, 1, fills[1], warnings[1]);
+      } catch (...) {
+        fault = std::current_exception();
+      }
+    });
+  SideFills(s, o, f, g, 0, fills[0], warnings[0]);
+  if (other.joinable()) other.join();
+  else SideFills(s, o, f, g, 1, fills[1], warnings[1]);
+  if (fault) std::rethrow_exception(fault);
+  for (int side = 0; side < 2; ++side) {
+    g.side[side].fills = std::move(fills[side]);
+    g.warnings.insert(g.warnings.end(), warnings[side].begin(), warnings[side].end());
   }
 }
