@@ -14,6 +14,8 @@
 #include "board/board.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "shell/shell.h"
+#include "view/view.h"
 
 namespace {
 
@@ -71,6 +73,31 @@ void PourCheckGeometryGiven(benchmark::State& state) {
   state.SetLabel(Label(state));
 }
 BENCHMARK(PourCheckGeometryGiven)->ArgName("pour")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The editor's keys on the board: `c` (the check, its marks and counts) and `g` (the Gerber set
+// and the artwork beside it), each with the redraw of the work area that shows its message: the
+// delay a user sees between the key and the message.
+void PourEditorKey(benchmark::State& state) {
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  SetName("pour");
+  const bool check = state.range(1) == 0;
+  for (auto _ : state) {
+    if (check) DesignCheckKey('c');
+    else ExportGerber();
+    OutScreen();
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    ReleaseCheckOverlay();
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::string(check ? "c" : "g") + ", " + Label(state));
+}
+BENCHMARK(PourEditorKey)
+    ->ArgNames({"pour", "key"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arg 1: which command: 0 gerber into a new directory, 1 check, 2 artwork (two-page PDF).
 void PourProcess(benchmark::State& state) {
