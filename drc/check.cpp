@@ -160,18 +160,24 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
         copper.Join(netOf(a), netOf(b));
       return;
     }
+    if (a.fill >= 0 || b.fill >= 0) {
+      // Only an approach that joins the fill or comes too close is kept; its place only then.
+      const double g = Gap(a.shape, b.shape, nullptr, nullptr);
+      if (g > L.tolerance && g >= lim.minGap - L.tolerance) return;
+      const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
+      std::vector<Near>& v = nearOf[other];
+      auto at = std::find_if(v.begin(), v.end(), [&](const Near& n) { return n.fill == f; });
+      if (at != v.end() && g >= at->gap) return;
+      double x = 0, y = 0;
+      Gap(a.shape, b.shape, &x, &y);
+      if (at == v.end()) v.push_back(Near{f, g, x, y});
+      else *at = Near{f, g, x, y};
+      return;
+    }
     const int na = netOf(a), nb = netOf(b);
     if (na == nb) return;
     double x = 0, y = 0;
     const double g = Gap(a.shape, b.shape, &x, &y);
-    if (a.fill >= 0 || b.fill >= 0) {
-      const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
-      std::vector<Near>& v = nearOf[other];
-      auto at = std::find_if(v.begin(), v.end(), [&](const Near& n) { return n.fill == f; });
-      if (at == v.end()) v.push_back(Near{f, g, x, y});
-      else if (g < at->gap) *at = Near{f, g, x, y};
-      return;
-    }
     Vec<int> pads, tracks;
     for (const Layout::Item* it : {&a, &b})
       (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);

@@ -129,7 +129,7 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py) {
   if (a.form == Shape::Capsule && b.form == Shape::Capsule) {
     P p, q;
     g = SegmentSegment(a1, a2, b1, b2, p, q) - a.r - b.r;
-    w = Between(p, q, a.r, b.r);
+    if (px != nullptr || py != nullptr) w = Between(p, q, a.r, b.r);
   } else if (a.form == Shape::Square && b.form == Shape::Square) {
     double mx = 0, my = 0;
     const double gx = AxisGap(a.ax, a.r, b.ax, b.r, mx), gy = AxisGap(a.ay, a.r, b.ay, b.r, my);
@@ -142,7 +142,7 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py) {
     const Shape& sq = a.form == Shape::Capsule ? b : a;
     P p, q;
     g = SegmentSquare({cap.ax, cap.ay}, {cap.bx, cap.by}, {sq.ax, sq.ay}, sq.r, p, q) - cap.r;
-    w = Between(p, q, cap.r, 0);
+    if (px != nullptr || py != nullptr) w = Between(p, q, cap.r, 0);
   }
   if (px != nullptr) *px = w.x;
   if (py != nullptr) *py = w.y;
@@ -194,11 +194,13 @@ Grid::Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group) {
   for (long i = 0; i < n; ++i) {
     const Shape& s = shapes[i];
     const double near = cell * 0.7072 + s.r + reach / 2;
-    for (long cy = cellOf(box_[4 * i + 1], lo[1], ny); cy <= cellOf(box_[4 * i + 3], lo[1], ny);
-         ++cy)
-      for (long cx = cellOf(box_[4 * i], lo[0], nx); cx <= cellOf(box_[4 * i + 2], lo[0], nx);
-           ++cx) {
-        if (s.form == Shape::Capsule) {
+    const long cy1 = cellOf(box_[4 * i + 1], lo[1], ny), cy2 = cellOf(box_[4 * i + 3], lo[1], ny);
+    const long cx1 = cellOf(box_[4 * i], lo[0], nx), cx2 = cellOf(box_[4 * i + 2], lo[0], nx);
+    // (a short segment takes all the few cells of its box)
+    const bool few = (cy2 - cy1 + 1) * (cx2 - cx1 + 1) <= 4;
+    for (long cy = cy1; cy <= cy2; ++cy)
+      for (long cx = cx1; cx <= cx2; ++cx) {
+        if (s.form == Shape::Capsule && !few) {
           const P c{lo[0] + (static_cast<double>(cx) + 0.5) * cell,
                     lo[1] + (static_cast<double>(cy) + 0.5) * cell};
           if (Len(NearestOnSegment(c, {s.ax, s.ay}, {s.bx, s.by}) - c) > near) continue;
