@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cam/cam.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -31,9 +32,16 @@ constexpr double kArcTolerance = 2000;  // largest distance of a chord from its 
 constexpr double kJoinOverlap = 0.01;
 // The side of the tiles the free board is cut into, mm.
 constexpr double kTile = 40;
+constexpr cInt kMaxTiles = 64;
 // Half the side of the first and of the last window a region is looked for in before the tiles,
 // mm: most fills are small.
 constexpr double kFirstWindow = 8, kLastWindow = 16;
+
+// v[i], range-checked: a bad index ends the program through the run-time error path.
+template <class V, class I>
+auto& Item(V& v, I i) {
+  return v[static_cast<size_t>(CheckRange(static_cast<long>(i), 0, static_cast<long>(v.size()) - 1))];
+}
 
 cInt U(double mm) { return static_cast<cInt>(std::llround(mm * kUnits)); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
@@ -186,7 +194,8 @@ class FreeTiles {
     // Tile lines every kTile, moved off any fill point that would lie on one.
     auto lines = [&](cInt end, bool x) {
       std::vector<cInt> v = {0};
-      const cInt step = U(kTile);
+      // (at most kMaxTiles a side, however large the board)
+      const cInt step = std::max(U(kTile), end / kMaxTiles + 1);
       for (cInt at = step; at < end - step / 4; at += step) {
         cInt l = at;
         for (bool moved = true; moved;) {
@@ -221,10 +230,10 @@ class FreeTiles {
   // tile so that no two pieces run along one line. A union of overlapping pieces is the same
   // board, their slivers within two units of the tile lines.
   Path Overlapping(int t, size_t p) const {
-    const Tile& tile = *tiles_.at(static_cast<size_t>(t));
+    const Tile& tile = *Item(tiles_, t);
     const int i = t % nx_, j = t / nx_;
     const cInt dx = 1 + j % 2, dy = 1 + i % 2;
-    Path out = tile.pieces.at(p).outer;
+    Path out = Item(tile.pieces, p).outer;
     for (IntPoint& q : out) {
       if (q.X == tile.x1 && i > 0) q.X -= dx;
       else if (q.X == tile.x2 && i + 1 < nx_) q.X += dx;
@@ -236,7 +245,7 @@ class FreeTiles {
   // The tile that holds p (inside the board).
   int TileOf(const IntPoint& p) const { return static_cast<int>(At(Column(p.X, xs_), Column(p.Y, ys_))); }
   Tile& Get(int t) {
-    Tile& tile = *tiles_.at(static_cast<size_t>(t));
+    Tile& tile = *Item(tiles_, t);
     if (!tile.made) Make(t, tile);
     return tile;
   }
@@ -259,12 +268,12 @@ class FreeTiles {
 
   void Make(int t, Tile& tile) {
     const int i = t % nx_, j = t / nx_;
-    tile.x1 = xs_.at(static_cast<size_t>(i)), tile.x2 = xs_.at(static_cast<size_t>(i + 1));
-    tile.y1 = ys_.at(static_cast<size_t>(j)), tile.y2 = ys_.at(static_cast<size_t>(j + 1));
+    tile.x1 = Item(xs_, i), tile.x2 = Item(xs_, i + 1);
+    tile.y1 = Item(ys_, j), tile.y2 = Item(ys_, j + 1);
     const Path rect = {{tile.x1, tile.y1}, {tile.x2, tile.y1}, {tile.x2, tile.y2}, {tile.x1, tile.y2}};
     ClipperLib::Clipper c;
     c.AddPath(rect, ClipperLib::ptSubject, true);
-    for (int k : bins_.at(static_cast<size_t>(t))) c.AddPath(copper_.at(static_cast<size_t>(k)).path, ClipperLib::ptClip, true);
+    for (int k : Item(bins_, t)) c.AddPath(Item(copper_, k).path, ClipperLib::ptClip, true);
     c.Execute(ClipperLib::ctDifference, tile.tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     // Every outer node is a piece, the islands in holes too.
     std::vector<const ClipperLib::PolyNode*> todo(tile.tree.Childs.begin(), tile.tree.Childs.end());
@@ -444,12 +453,12 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       }
       const size_t p0 = static_cast<size_t>(std::find(first.nodes.begin(), first.nodes.end(), n) - first.nodes.begin());
       std::vector<std::pair<int, size_t>> region = {{t0, p0}}, todo = region;
-      std::vector<std::vector<bool>> seen(static_cast<size_t>(tiles().Count()));
+      std::vector<std::vector<char>> seen(static_cast<size_t>(tiles().Count()));
       auto mark = [&](int t, size_t p) {
-        auto& v = seen.at(static_cast<size_t>(t));
-        if (v.empty()) v.assign(tiles().Get(t).pieces.size(), false);
-        if (v.at(p)) return false;
-        v.at(p) = true;
+        auto& v = Item(seen, t);
+        if (v.empty()) v.assign(tiles().Get(t).pieces.size(), 0);
+        if (Item(v, p) != 0) return false;
+        Item(v, p) = 1;
         return true;
       };
       mark(t0, p0);
@@ -457,7 +466,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         const auto [t, p] = todo.back();
         todo.pop_back();
         for (int k4 = 0; k4 < 4; ++k4) {
-          const auto& mine = tiles().Get(t).pieces.at(p).along[k4];
+          const auto& mine = Item(tiles().Get(t).pieces, p).along[k4];
           const int u = mine.empty() ? -1 : tiles().Across(t, k4);
           if (u < 0) continue;
           const FreeTiles::Tile& next = tiles().Get(u);
@@ -469,7 +478,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         }
       }
       if (region.size() == 1) {
-        r.outer = first.pieces.at(p0).outer;
+        r.outer = Item(first.pieces, p0).outer;
       } else {
         // The outer boundaries of the pieces joined: the copper across the tile lines becomes
         // holes, the tile lines go.
@@ -484,7 +493,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         }
       }
       for (const auto& [t, p] : region) {
-        const Paths& h = tiles().Get(t).pieces.at(p).holes;
+        const Paths& h = Item(tiles().Get(t).pieces, p).holes;
         r.holes.insert(r.holes.end(), h.begin(), h.end());
       }
       found.push_back(std::move(r));

@@ -81,6 +81,16 @@ std::unique_ptr<Scheme> RingsBoard() {
                      {5, 6, kTrackSide0}, {6, 7, kTrackSide0}, {7, 8, kTrackSide0}, {8, 5, kTrackSide0}});
 }
 
+// Two rings of tracks 3 m apart on side 1, a fill point in each and one outside both: a board far
+// wider than the tiles it may be cut into.
+std::unique_ptr<Scheme> WideBoard() {
+  return MakeScheme({{0, 0, kPadPoint1}, {10, 0, kPadPoint1}, {10, 10, kPadPoint1}, {0, 10, kPadPoint1},
+                     {5, 5, kPadFill1}, {3000, 0, kPadPoint1}, {3010, 0, kPadPoint1}, {3010, 10, kPadPoint1},
+                     {3000, 10, kPadPoint1}, {3005, 5, kPadFill1}, {1500, 5, kPadFill1}, {1500, 2, kPadRound}},
+                    {{0, 1, kTrackSide1}, {1, 2, kTrackSide1}, {2, 3, kTrackSide1}, {3, 0, kTrackSide1},
+                     {5, 6, kTrackSide1}, {6, 7, kTrackSide1}, {7, 8, kTrackSide1}, {8, 5, kTrackSide1}});
+}
+
 ClipperLib::Paths Paths(const CamRegion& r) {
   ClipperLib::Paths v;
   auto add = [&](const CamRing& ring) {
@@ -183,8 +193,9 @@ TEST(CamFillCompare, TheRegionsOfTheEarlierFillsWithinTheTolerance) {
   sets[2].second.trackWidth = 0.3;
   sets[3].first = "clearance 1.3";
   sets[3].second.clearance = 1.3;
-  const auto loops = LoopBoard(), rings = RingsBoard(), pour = PourBoard();
+  const auto loops = LoopBoard(), rings = RingsBoard(), pour = PourBoard(), wide = WideBoard();
   for (const auto& [what, o] : sets) {
+    Compare(*wide, o, (std::string("wide, ") + what).c_str(), false);
     Compare(*loops, o, (std::string("loops, ") + what).c_str(), false);
     Compare(*rings, o, (std::string("rings, ") + what).c_str(), false);
     Compare(*pour, o, (std::string("pour, ") + what).c_str(), false);
