@@ -19,14 +19,15 @@
 
 namespace {
 
-// The peak memory of one run of the program, MiB: through a shell that execs it, since a process
-// keeps the peak of the one it was forked from (the benchmark itself) across exec.
-double PeakMb(const std::vector<std::string>& args) {
+// The peak memory of one run of the program, "peak N MB" (in the label, which every reporter
+// keeps): through a shell that execs it, since a process keeps the peak of the one it was forked
+// from (the benchmark itself) across exec.
+std::string Peak(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"sh", "-c", "exec \"$0\" \"$@\""};
   all.insert(all.end(), args.begin(), args.end());
   long kb = 0;
-  if (kb::RunQuiet(all, &kb) < 0) return -1;
-  return static_cast<double>(kb) / 1024;
+  if (kb::RunQuiet(all, &kb) < 0) return "peak unknown";
+  return "peak " + std::to_string((kb + 512) / 1024) + " MB";
 }
 
 // Arg "pour": 1 the whole-board pours, 0 the dozen outlined fills only.
@@ -119,8 +120,8 @@ void PourProcess(benchmark::State& state) {
       break;
     }
   }
-  state.counters["maxrss_MB"] = PeakMb(args[static_cast<size_t>(what)]);
-  state.SetLabel(std::string(what == 0 ? "gerber" : what == 1 ? "check" : "artwork") + ", " + Label(state));
+  state.SetLabel(std::string(what == 0 ? "gerber" : what == 1 ? "check" : "artwork") + ", " + Label(state) + ", " +
+                 Peak(args[static_cast<size_t>(what)]));
 }
 BENCHMARK(PourProcess)
     ->ArgNames({"pour", "command"})
@@ -145,8 +146,7 @@ void PcbRndPour(benchmark::State& state) {
     state.ResumeTiming();
     if (kb::RunQuiet(args) != 0) state.SkipWithError("pcb-rnd failed");
   }
-  state.counters["maxrss_MB"] = PeakMb(args);
-  state.SetLabel(Label(state));
+  state.SetLabel(std::string(Label(state)) + ", " + Peak(args));
 }
 BENCHMARK(PcbRndPour)->ArgName("pour")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -1,7 +1,10 @@
 // Fill regions: for each fill point, the part of the board around it that is outside its side's
 // copper grown by the clearance (or, joined, outside the copper itself, reaching a little into
 // it), within the outline. Computed with Clipper on the real copper shapes, in units of 1e-6 mm,
-// the resolution the files are written at.
+// the resolution the files are written at. The grown shapes of a side are made once; a small
+// region is found within a window about its fill point, a larger one (a pour over the board) from
+// tiles of the side's free board, each made once, joined along the tile lines. The two sides are
+// made at once where the process may use two cores.
 #include <polyclipping/clipper.hpp>
 #include <sched.h>
 
