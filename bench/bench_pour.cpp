@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,14 +21,20 @@
 namespace {
 
 // The peak memory of one run of the program, "peak N MB" (in the label, which every reporter
-// keeps): through a shell that execs it, since a process keeps the peak of the one it was forked
-// from (the benchmark itself) across exec.
+// keeps), as GNU time measures it: a process keeps across exec the peak of the one it was forked
+// from, so the program is started by a small one (time), not by the benchmark.
 std::string Peak(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"sh", "-c", "exec \"$0\" \"$@\""};
+  const std::string out = "peak.txt";
+  std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", out};
   all.insert(all.end(), args.begin(), args.end());
-  long kb = 0;
-  if (kb::RunQuiet(all, &kb) < 0) return "peak unknown";
-  return "peak " + std::to_string((kb + 512) / 1024) + " MB";
+  long kb = -1;
+  if (kb::RunQuiet(all) >= 0) {  // the last line (after a note of an exit code other than 0)
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) kb = std::stol(line);
+  }
+  std::filesystem::remove(out);
+  return kb < 0 ? "peak unknown (apt-get install time)" : "peak " + std::to_string((kb + 512) / 1024) + " MB";
 }
 
 // Arg "pour": 1 the whole-board pours, 0 the dozen outlined fills only.

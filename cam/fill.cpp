@@ -499,6 +499,10 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         const Paths& h = Item(tiles().Get(t).pieces, p).holes;
         r.holes.insert(r.holes.end(), h.begin(), h.end());
       }
+      if (r.outer.size() < 3) {  // (the pieces joined to nothing: no region)
+        warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
+        continue;
+      }
       found.push_back(std::move(r));
     }
     // Regions are disjoint: one lies inside another's outer boundary only within one of its holes.
