@@ -1,5 +1,6 @@
 // The nets of a scheme and the check of its copper.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -148,11 +149,11 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     double gap, x, y;
   };
   Vec<std::vector<Near>> nearOf(L.copper.size());  // item -> per fill point, the nearest
-  // One grid per side; the edges of one fill region are one group, never measured against each
-  // other.
+  // One grid per side.
   Vec<int> index;  // the grid's shape -> its item
+  // (grid indices through `index`; -1 - i for the item i itself)
   auto pair = [&](int gi, int gj) {
-    const int i = index[gi], j = index[gj];
+    const int i = gi < 0 ? -1 - gi : index[gi], j = gj < 0 ? -1 - gj : index[gj];
     const Layout::Item &a = L.copper[i], &b = L.copper[j];
     if (a.side != b.side) return;
     if (a.fill >= 0 && b.fill >= 0) {
@@ -167,9 +168,11 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
       std::vector<Near>& v = nearOf[other];
       auto at = std::find_if(v.begin(), v.end(), [&](const Near& n) { return n.fill == f; });
-      if (at != v.end() && g >= at->gap) return;
+      if (at != v.end() && g > at->gap) return;
       double x = 0, y = 0;
       Gap(a.shape, b.shape, &x, &y);
+      // Of two places as near, the one further up, then further left, whatever the order met.
+      if (at != v.end() && g == at->gap && std::pair(y, x) >= std::pair(at->y, at->x)) return;
       if (at == v.end()) v.push_back(Near{f, g, x, y});
       else *at = Near{f, g, x, y};
       return;
@@ -190,17 +193,56 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     }
   };
   for (int side = 0; side < 2; ++side) {
+    // The pads and tracks in one grid; each fill edge meets those near it through the grid.
     Vec<Shape> shapes;
-    Vec<int> group;
     index.clear();
+    Vec<long> edges;  // the fill edges of the side
     for (long i = 0; i < static_cast<long>(L.copper.size()); ++i) {
       const Layout::Item& it = L.copper[i];
       if (it.side != side) continue;
+      if (it.fill >= 0) {
+        edges.push_back(i);
+        continue;
+      }
       shapes.push_back(it.shape);
-      group.push_back(it.fill >= 0 ? it.fill : -1);
       index.push_back(static_cast<int>(i));
     }
-    Grid(shapes, lim.minGap, &group).Pairs(pair);
+    const Grid grid(shapes, lim.minGap);
+    grid.Pairs(pair);
+    for (long e : edges)
+      grid.Near(L.copper[e].shape, [&](int k) {
+        const int j = index[k];
+        pair(-1 - static_cast<int>(std::min<long>(e, j)), -1 - static_cast<int>(std::max<long>(e, j)));
+      });
+    // Fill edges against the edges of other fills of the side: only those within another fill's
+    // box can come within the tolerance of it.
+    std::map<int, std::array<double, 4>> boxOf;  // fill point -> the box of its edges
+    for (long e : edges) {
+      const Layout::Item& it = L.copper[e];
+      double b[4];
+      Bounds(it.shape, b);
+      auto [at, fresh] = boxOf.try_emplace(it.fill, std::array<double, 4>{b[0], b[1], b[2], b[3]});
+      auto& x = at->second;
+      if (!fresh) x = {std::min(x[0], b[0]), std::min(x[1], b[1]), std::max(x[2], b[2]), std::max(x[3], b[3])};
+    }
+    if (boxOf.size() < 2) continue;
+    Vec<Shape> near;
+    Vec<int> group;
+    index.clear();
+    for (long e : edges) {
+      const Layout::Item& it = L.copper[e];
+      double b[4];
+      Bounds(it.shape, b);
+      bool inOther = false;
+      for (const auto& [f, x] : boxOf)
+        inOther = inOther || (f != it.fill && b[0] <= x[2] + L.tolerance && x[0] - L.tolerance <= b[2] &&
+                              b[1] <= x[3] + L.tolerance && x[1] - L.tolerance <= b[3]);
+      if (!inOther) continue;
+      near.push_back(it.shape);
+      group.push_back(it.fill);
+      index.push_back(static_cast<int>(e));
+    }
+    Grid(near, L.tolerance, &group).Pairs(pair);
   }
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
   // clearance fault; a fill that reaches two nets joins them.

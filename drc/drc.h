@@ -71,6 +71,9 @@ class Grid {
  public:
   Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group = nullptr);
   void Pairs(const std::function<void(int, int)>& f) const;
+  // Calls `f(j)` once for every shape j of the grid that comes within `reach` of the box of a
+  // shape that is not in it.
+  void Near(const Shape& s, const std::function<void(int)>& f) const;
 
  private:
   Vec<double> box_;     // four per shape, grown by reach / 2
@@ -78,6 +81,8 @@ class Grid {
   Vec<int> cellItems_;  // within a cell, by group, then by shape
   Vec<int> runEnd_;     // entry -> the first entry after the run of its group in its cell
   Vec<int> group_;      // shape -> its group (-1: none)
+  double reach_ = 0, cell_ = 1, lo_[2] = {0, 0};
+  long nx_ = 0, ny_ = 0;
   Vec<int> itemStart_;  // shape -> its first entry in itemCells_
   Vec<int> itemCells_;
 };

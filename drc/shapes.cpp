@@ -184,6 +184,7 @@ Grid::Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group) {
   const double maxCells = 4.0 * static_cast<double>(n) + 64;
   if ((w / cell + 1) * (h / cell + 1) > maxCells) cell = std::sqrt(w * h / maxCells) + 1e-9;
   const long nx = static_cast<long>(w / cell) + 1, ny = static_cast<long>(h / cell) + 1;
+  reach_ = reach, cell_ = cell, lo_[0] = lo[0], lo_[1] = lo[1], nx_ = nx, ny_ = ny;
   auto cellOf = [&](double v, double origin, long count) {
     return std::clamp(static_cast<long>((v - origin) / cell), 0L, count - 1);
   };
@@ -257,6 +258,38 @@ void Grid::Pairs(const std::function<void(int, int)>& f) const {
       }
     }
   }
+}
+
+void Grid::Near(const Shape& s, const std::function<void(int)>& f) const {
+  if (nx_ == 0) return;
+  double b[4];
+  Bounds(s, b);
+  b[0] -= reach_ / 2, b[1] -= reach_ / 2, b[2] += reach_ / 2, b[3] += reach_ / 2;
+  auto cellOf = [&](double v, double origin, long count) {
+    return std::clamp(static_cast<long>(std::floor((v - origin) / cell_)), 0L, count - 1);
+  };
+  if (b[2] < lo_[0] || b[3] < lo_[1]) return;
+  const long cx1 = cellOf(b[0], lo_[0], nx_), cx2 = cellOf(b[2], lo_[0], nx_);
+  const long cy1 = cellOf(b[1], lo_[1], ny_), cy2 = cellOf(b[3], lo_[1], ny_);
+  int found[64];
+  int count = 0;
+  std::vector<int> more;  // beyond the first 64 (rare)
+  for (long cy = cy1; cy <= cy2; ++cy)
+    for (long cx = cx1; cx <= cx2; ++cx) {
+      const long c = cy * nx_ + cx;
+      for (long e = cellStart_[c]; e < cellStart_[c + 1]; ++e) {
+        const int j = cellItems_[e];
+        if (!(b[0] <= box_[4 * j + 2] && box_[4 * j] <= b[2] && b[1] <= box_[4 * j + 3] && box_[4 * j + 1] <= b[3]))
+          continue;
+        // Once each: a shape in several of these cells is met in each.
+        if (std::find(found, found + count, j) != found + count ||
+            std::find(more.begin(), more.end(), j) != more.end())
+          continue;
+        if (count < 64) found[count++] = j;
+        else more.push_back(j);
+        f(j);
+      }
+    }
 }
 
 }  // namespace drc

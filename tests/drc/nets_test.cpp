@@ -150,6 +150,19 @@ TEST(Shapes, GridFindsEveryNearPairOnce) {
     if (group[i] < 0 || group[i] != group[j]) want.insert({i, j});
   EXPECT_EQ(grouped, want);
   EXPECT_LT(want.size(), got.size());
+
+  // A shape not in the grid (the edge of a fill region) meets every shape within reach, once.
+  const drc::Grid grid(shapes, reach);
+  for (int q = 0; q < 200; ++q) {
+    const double x = pos(rng), y = pos(rng);
+    const drc::Shape edge = Cap(x, y, x + len(rng) / 10, y + len(rng) / 10, 0);
+    std::set<int> met;
+    grid.Near(edge, [&](int j) { EXPECT_TRUE(met.insert(j).second) << "shape " << j << " twice"; });
+    for (int j = 0; j < static_cast<int>(shapes.size()); ++j)
+      if (drc::Gap(edge, shapes[j], nullptr, nullptr) < reach) {
+        EXPECT_TRUE(met.count(j)) << "shape " << j << " missed";
+      }
+  }
 }
 
 }  // namespace
