@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ namespace {
 // The peak memory of one run of the program, "peak N MB" (in the label, which every reporter
 // keeps), as GNU time measures it: a process keeps across exec the peak of the one it was forked
 // from, so the program is started by a small one (time), not by the benchmark.
+// Measured once per program and arguments, so that the repetitions of a benchmark share one label
+// (the aggregates keep only a label that all runs have).
 std::string Peak(const std::vector<std::string>& args) {
+  static std::map<std::vector<std::string>, std::string> measured;
+  if (const auto it = measured.find(args); it != measured.end()) return it->second;
   const std::string out = "peak.txt";
   std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", out};
   all.insert(all.end(), args.begin(), args.end());
@@ -34,7 +39,8 @@ std::string Peak(const std::vector<std::string>& args) {
       if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) kb = std::stol(line);
   }
   std::filesystem::remove(out);
-  return kb < 0 ? "peak unknown (apt-get install time)" : "peak " + std::to_string((kb + 512) / 1024) + " MB";
+  return measured[args] =
+             kb < 0 ? "peak unknown (apt-get install time)" : "peak " + std::to_string((kb + 512) / 1024) + " MB";
 }
 
 // Arg "pour": 1 the whole-board pours, 0 the dozen outlined fills only.
