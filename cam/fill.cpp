@@ -36,9 +36,9 @@ constexpr double kJoinOverlap = 0.01;
 // The side of the tiles the free board is cut into, mm.
 constexpr double kTile = 40;
 constexpr cInt kMaxTiles = 64;
-// Half the side of the first and of the last window a region is looked for in before the tiles,
-// mm: most fills are small.
-constexpr double kFirstWindow = 8, kLastWindow = 16;
+// Half the side of the window a region is first looked for in, mm: most fills are small, and a
+// larger window costs a pour over the board as much as its tiles.
+constexpr double kWindow = 8;
 
 // v[i], range-checked: a bad index ends the program through the run-time error path.
 template <class V, class I>
@@ -427,15 +427,11 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
                              ", заливка одна");
         continue;
       }
-      // First within a window about the fill point, with only the copper that reaches into it,
-      // doubled while the region runs into a side of the window that is not the board's edge.
+      // First within a window about the fill point, with only the copper that reaches into it.
       Found r{{}, {}, seed};
-      Look look = Look::Wider;
-      for (double half = kFirstWindow; half <= kLastWindow && look == Look::Wider; half *= 2) {
-        const CamBox w = {std::max(b.x1, at.x - half), std::max(b.y1, at.y - half), std::min(b.x2, at.x + half),
-                          std::min(b.y2, at.y + half)};
-        look = InWindow(copper, w, b, pt, r.outer, r.holes);
-      }
+      const CamBox w = {std::max(b.x1, at.x - kWindow), std::max(b.y1, at.y - kWindow),
+                        std::min(b.x2, at.x + kWindow), std::min(b.y2, at.y + kWindow)};
+      const Look look = InWindow(copper, w, b, pt, r.outer, r.holes);
       if (look == Look::None) {
         warnings.push_back(which + ": в меди стороны " + std::to_string(side) + " или в её зазоре, заливки нет");
         continue;
@@ -444,8 +440,8 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         found.push_back(std::move(r));
         continue;
       }
-      // A larger region: the piece of the fill point's tile that holds it, then every piece
-      // joined to it across the tile lines.
+      // A region that runs into a side of the window that is not the board's edge: the piece of
+      // the fill point's tile that holds it, then every piece joined to it across the tile lines.
       const int t0 = tiles().TileOf(pt);
       const FreeTiles::Tile& first = tiles().Get(t0);
       bool onEdge = false;
