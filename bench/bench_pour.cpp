@@ -116,12 +116,13 @@ BENCHMARK(PourEditorKey)
 // Arg 1: which command: 0 gerber into a new directory, 1 check, 2 artwork (two-page PDF).
 void PourProcess(benchmark::State& state) {
   kb::StartEditor();
-  kb::WriteScheme(Board(state), "pour");
+  const std::string name = state.range(0) != 0 ? "pour" : "fills";
+  kb::WriteScheme(Board(state), name);
   const int what = static_cast<int>(state.range(1));
   const std::vector<std::vector<std::string>> args = {
-      {kb::kExportProgram, "gerber", "pour", "pour-gerber"},
-      {kb::kExportProgram, "check", "pour"},
-      {kb::kExportProgram, "artwork", "pour", "pour.pdf"}};
+      {kb::kExportProgram, "gerber", name, "pour-gerber"},
+      {kb::kExportProgram, "check", name},
+      {kb::kExportProgram, "artwork", name, "pour.pdf"}};
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all("pour-gerber");
