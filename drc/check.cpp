@@ -216,27 +216,32 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       });
     // Fill edges against the edges of other fills of the side: only those within another fill's
     // box can come within the tolerance of it.
-    std::map<int, std::array<double, 4>> boxOf;  // fill point -> the box of its edges
+    std::map<int, std::array<double, 4>> boxes;  // fill point -> the box of its edges
     for (long e : edges) {
       const Layout::Item& it = L.copper[e];
       double b[4];
       Bounds(it.shape, b);
-      auto [at, fresh] = boxOf.try_emplace(it.fill, std::array<double, 4>{b[0], b[1], b[2], b[3]});
+      auto [at, fresh] = boxes.try_emplace(it.fill, std::array<double, 4>{b[0], b[1], b[2], b[3]});
       auto& x = at->second;
       if (!fresh) x = {std::min(x[0], b[0]), std::min(x[1], b[1]), std::max(x[2], b[2]), std::max(x[3], b[3])};
     }
-    if (boxOf.size() < 2) continue;
+    if (boxes.size() < 2) continue;
+    const std::vector<std::pair<int, std::array<double, 4>>> boxOf(boxes.begin(), boxes.end());
     Vec<Shape> near;
     Vec<int> group;
     index.clear();
+    const double t = L.tolerance;
     for (long e : edges) {
       const Layout::Item& it = L.copper[e];
-      double b[4];
-      Bounds(it.shape, b);
+      const Shape& sh = it.shape;  // an edge: its box is that of its ends
+      const double b[4] = {std::min(sh.ax, sh.bx), std::min(sh.ay, sh.by), std::max(sh.ax, sh.bx),
+                           std::max(sh.ay, sh.by)};
       bool inOther = false;
       for (const auto& [f, x] : boxOf)
-        inOther = inOther || (f != it.fill && b[0] <= x[2] + L.tolerance && x[0] - L.tolerance <= b[2] &&
-                              b[1] <= x[3] + L.tolerance && x[1] - L.tolerance <= b[3]);
+        if (f != it.fill && b[0] <= x[2] + t && x[0] - t <= b[2] && b[1] <= x[3] + t && x[1] - t <= b[3]) {
+          inOther = true;
+          break;
+        }
       if (!inOther) continue;
       near.push_back(it.shape);
       group.push_back(it.fill);
