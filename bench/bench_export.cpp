@@ -117,6 +117,12 @@ std::string PcbFile(const CamGeometry& g) {
   return t;
 }
 
+}  // namespace
+
+std::string kb::PcbFile(const CamGeometry& g) { return ::PcbFile(g); }
+
+namespace {
+
 void PcbRndGerber(benchmark::State& state) {
   kb::StartEditor();
   kb::MakeScheme(kb::kFull);

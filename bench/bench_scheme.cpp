@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <stdlib.h>
 
@@ -66,7 +67,7 @@ void MakeScheme(const Shape& s) {
   std::vector<bool> pour(static_cast<size_t>(cells), false);
   // Pours spread evenly over the cells, off the first row and column.
   for (int p = 0; p < s.pours; ++p) pour[static_cast<size_t>((p * cells) / s.pours + s.cols + 1) % cells] = true;
-  const int vias = s.pads - cells * k - 5 * s.pours;
+  const int vias = s.pads - cells * k - 5 * s.pours - s.openFills;
   if (vias < 0 || vias > cells - s.pours) Halt(rtRangeCheck);
 
   int tracks = 0;
@@ -113,6 +114,14 @@ void MakeScheme(const Shape& s) {
       ++viaCount;
     }
   }
+  // Fill points in open copper: in the last cells, which have neither a pour nor a via, 2.5 mm
+  // right of the detail's pads, clear of every track.
+  for (int f = 0; f < s.openFills; ++f) {
+    const int c = cells - 1 - f, i = c % s.cols, j = c / s.cols;
+    if (pour[static_cast<size_t>(c)] || via[static_cast<size_t>(c)] >= 0) Halt(rtRangeCheck);
+    AddPad({2.5f + s.cellW * static_cast<float>(i) + 2.5f * static_cast<float>(half),
+            2.5f + s.cellH * static_cast<float>(j) + 2.5f, f % 2 == 0 ? kPadFill0 : kPadFill1});
+  }
   // Connections between cells: from each via to the next cell's first pad, then from each
   // detail's last pad to the first pad of the detail below, until the track count is reached.
   static const TrackCode kCodes[] = {kTrackSide0, kTrackSide1,   kTrackNeutral,  kTrackSide0,
@@ -141,7 +150,7 @@ void WriteScheme(const Shape& s, const std::string& name) {
   if (SaveScheme(name, bd)) std::abort();
 }
 
-int RunQuiet(const std::vector<std::string>& args) {
+int RunQuiet(const std::vector<std::string>& args, long* maxRssKb) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -154,7 +163,9 @@ int RunQuiet(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&quiet);
   if (r != 0) return -1;
   int st = 0;
-  if (::waitpid(pid, &st, 0) != pid) return -1;
+  struct rusage use {};
+  if (::wait4(pid, &st, 0, &use) != pid) return -1;
+  if (maxRssKb != nullptr) *maxRssKb = use.ru_maxrss;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
@@ -163,15 +174,17 @@ int RunQuiet(const std::vector<std::string>& args) {
 namespace {
 
 // KELMO_BENCH_EXPORT=DIR: the run also writes the full-capacity scheme as DIR/full.pin, .lin and
-// .det (for measurements of the program itself, which scripts/bench makes).
+// .det, and the same with a whole-board pour on each side as DIR/pour.* (for measurements of the program itself, which scripts/bench makes).
 void ExportFullScheme(benchmark::State& state) {
   const char* dir = std::getenv("KELMO_BENCH_EXPORT");
   kb::StartEditor();
   for (auto _ : state) {
-    kb::WriteScheme(kb::kFull, "full");
-    for (const char* ext : {".pin", ".lin", ".det"})
-      std::filesystem::copy_file(std::string("full") + ext, std::string(dir) + "/full" + ext,
-                                 std::filesystem::copy_options::overwrite_existing);
+    for (const auto& [shape, name] : {std::pair{&kb::kFull, "full"}, std::pair{&kb::kFullPour, "pour"}}) {
+      kb::WriteScheme(*shape, name);
+      for (const char* ext : {".pin", ".lin", ".det"})
+        std::filesystem::copy_file(name + std::string(ext), std::string(dir) + "/" + name + ext,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
   }
 }
 

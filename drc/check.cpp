@@ -1,5 +1,6 @@
 // The nets of a scheme and the check of its copper.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -173,15 +174,17 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
   };
 
   // ---- Pairs of copper on one side.
-  Vec<Shape> shapes;
-  for (const Layout::Item& it : L.copper) shapes.push_back(it.shape);
-  const Grid grid(shapes, lim.minGap);
   // A fill's outline is many edges: its nearest approach to each item is kept, and judged after.
   struct Near {
+    int fill;
     double gap, x, y;
   };
-  std::map<std::pair<int, int>, Near> fillNear;  // (fill point, item) -> nearest
-  grid.Pairs([&](int i, int j) {
+  Vec<std::vector<Near>> nearOf(L.copper.size());  // item -> per fill point, the nearest
+  // One grid per side.
+  Vec<int> index;  // the grid's shape -> its item
+  // (grid indices through `index`; -1 - i for the item i itself)
+  auto pair = [&](int gi, int gj) {
+    const int i = gi < 0 ? -1 - gi : index[gi], j = gj < 0 ? -1 - gj : index[gj];
     const Layout::Item &a = L.copper[i], &b = L.copper[j];
     if (a.side != b.side) return;
     if (a.fill >= 0 && b.fill >= 0) {
@@ -189,16 +192,26 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
         copper.Join(netOf(a), netOf(b));
       return;
     }
+    if (a.fill >= 0 || b.fill >= 0) {
+      // Only an approach that joins the fill or comes too close is kept; its place only then.
+      const double g = Gap(a.shape, b.shape, nullptr, nullptr);
+      if (g > L.tolerance && g >= lim.minGap - L.tolerance) return;
+      const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
+      std::vector<Near>& v = nearOf[other];
+      auto at = std::find_if(v.begin(), v.end(), [&](const Near& n) { return n.fill == f; });
+      if (at != v.end() && g > at->gap) return;
+      double x = 0, y = 0;
+      Gap(a.shape, b.shape, &x, &y);
+      // Of two places as near, the one further up, then further left, whatever the order met.
+      if (at != v.end() && g == at->gap && std::pair(y, x) >= std::pair(at->y, at->x)) return;
+      if (at == v.end()) v.push_back(Near{f, g, x, y});
+      else *at = Near{f, g, x, y};
+      return;
+    }
     const int na = netOf(a), nb = netOf(b);
     if (na == nb) return;
     double x = 0, y = 0;
     const double g = Gap(a.shape, b.shape, &x, &y);
-    if (a.fill >= 0 || b.fill >= 0) {
-      const int f = a.fill >= 0 ? a.fill : b.fill, other = a.fill >= 0 ? j : i;
-      auto [at, fresh] = fillNear.try_emplace({f, other}, Near{g, x, y});
-      if (!fresh && g < at->second.gap) at->second = Near{g, x, y};
-      return;
-    }
     Vec<int> pads, tracks;
     for (const Layout::Item* it : {&a, &b})
       (it->track >= 0 ? tracks : pads).push_back(it->track >= 0 ? it->track : it->pad);
@@ -209,10 +222,72 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
       add(Kind::Clearance, a.side, x, y, pads, tracks,
           TrUtf8("зазор ") + Mm(g) + TrUtf8(" мм < ") + Mm(lim.minGap));
     }
-  });
+  };
+  for (int side = 0; side < 2; ++side) {
+    // The pads and tracks in one grid; each fill edge meets those near it through the grid.
+    Vec<Shape> shapes;
+    index.clear();
+    Vec<long> edges;  // the fill edges of the side
+    for (long i = 0; i < static_cast<long>(L.copper.size()); ++i) {
+      const Layout::Item& it = L.copper[i];
+      if (it.side != side) continue;
+      if (it.fill >= 0) {
+        edges.push_back(i);
+        continue;
+      }
+      shapes.push_back(it.shape);
+      index.push_back(static_cast<int>(i));
+    }
+    const Grid grid(shapes, lim.minGap);
+    grid.Pairs(pair);
+    for (long e : edges)
+      grid.Near(L.copper[e].shape, [&](int k) {
+        const int j = index[k];
+        pair(-1 - static_cast<int>(std::min<long>(e, j)), -1 - static_cast<int>(std::max<long>(e, j)));
+      });
+    // Fill edges against the edges of other fills of the side: only those within another fill's
+    // box can come within the tolerance of it.
+    std::map<int, std::array<double, 4>> boxes;  // fill point -> the box of its edges
+    for (long e : edges) {
+      const Layout::Item& it = L.copper[e];
+      double b[4];
+      Bounds(it.shape, b);
+      auto [at, fresh] = boxes.try_emplace(it.fill, std::array<double, 4>{b[0], b[1], b[2], b[3]});
+      auto& x = at->second;
+      if (!fresh) x = {std::min(x[0], b[0]), std::min(x[1], b[1]), std::max(x[2], b[2]), std::max(x[3], b[3])};
+    }
+    if (boxes.size() < 2) continue;
+    const std::vector<std::pair<int, std::array<double, 4>>> boxOf(boxes.begin(), boxes.end());
+    Vec<Shape> near;
+    Vec<int> group;
+    index.clear();
+    const double t = L.tolerance;
+    for (long e : edges) {
+      const Layout::Item& it = L.copper[e];
+      const Shape& sh = it.shape;  // an edge: its box is that of its ends
+      const double b[4] = {std::min(sh.ax, sh.bx), std::min(sh.ay, sh.by), std::max(sh.ax, sh.bx),
+                           std::max(sh.ay, sh.by)};
+      bool inOther = false;
+      for (const auto& [f, x] : boxOf)
+        if (f != it.fill && b[0] <= x[2] + t && x[0] - t <= b[2] && b[1] <= x[3] + t && x[1] - t <= b[3]) {
+          inOther = true;
+          break;
+        }
+      if (!inOther) continue;
+      near.push_back(it.shape);
+      group.push_back(it.fill);
+      index.push_back(static_cast<int>(e));
+    }
+    Grid(near, L.tolerance, &group).Pairs(pair);
+  }
   // Fills: a fill that reaches copper joins it; one that comes close without reaching is a
   // clearance fault; a fill that reaches two nets joins them.
   std::map<int, std::set<int>> fillNets;  // fill node -> the nets it reaches
+  std::vector<std::pair<std::pair<int, int>, Near>> fillNear;  // (fill point, item), by both
+  for (long i = 0; i < static_cast<long>(nearOf.size()); ++i)
+    for (const Near& n : nearOf[i]) fillNear.push_back({{n.fill, static_cast<int>(i)}, n});
+  std::sort(fillNear.begin(), fillNear.end(),
+            [](const auto& p, const auto& q) { return p.first < q.first; });
   for (const auto& [key, n] : fillNear) {
     const Layout::Item& it = L.copper[key.second];
     const int node = fillNode[key.first];

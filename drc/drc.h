@@ -68,16 +68,25 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py);
 void Bounds(const Shape& s, double box[4]);
 
 // A uniform grid over a set of shapes. Pairs calls `f(i, j)` once for every pair i < j of shapes
-// that come within `reach` of each other's box (a cheap test; the caller measures the gap).
+// that come within `reach` of each other's box (a cheap test; the caller measures the gap). With
+// `group` (one number per shape), pairs of one group >= 0 are passed over without being met one
+// by one: the many edges of one fill region's outline are never measured against each other.
 class Grid {
  public:
-  Grid(const Vec<Shape>& shapes, double reach);
+  Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group = nullptr);
   void Pairs(const std::function<void(int, int)>& f) const;
+  // Calls `f(j)` once for every shape j of the grid that comes within `reach` of the box of a
+  // shape that is not in it.
+  void Near(const Shape& s, const std::function<void(int)>& f) const;
 
  private:
   Vec<double> box_;     // four per shape, grown by reach / 2
   Vec<int> cellStart_;  // cell -> its first entry in cellItems_
-  Vec<int> cellItems_;
+  Vec<int> cellItems_;  // within a cell, by group, then by shape
+  Vec<int> runEnd_;     // entry -> the first entry after the run of its group in its cell
+  Vec<int> group_;      // shape -> its group (-1: none)
+  double reach_ = 0, cell_ = 1, lo_[2] = {0, 0};
+  long nx_ = 0, ny_ = 0;
   Vec<int> itemStart_;  // shape -> its first entry in itemCells_
   Vec<int> itemCells_;
 };

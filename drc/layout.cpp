@@ -37,6 +37,15 @@ Layout LayoutOf(const Scheme& s, const CamGeometry& g) {
     x = f.mirror ? -mx : mx;
     y = -(p.y + f.oy);
   };
+  size_t items = 0;
+  for (const CamSide& cs : g.side) {
+    items += cs.flashes.size() + cs.tracks.size();
+    for (const CamRegion& r : cs.fills) {
+      items += r.outer.size();
+      for (const CamRing& h : r.holes) items += h.size();
+    }
+  }
+  L.copper.reserve(items);
   for (int side = 0; side < 2; ++side) {
     const CamSide& cs = g.side[side];
     for (const CamFlash& fl : cs.flashes) {

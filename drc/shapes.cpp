@@ -16,7 +16,7 @@ P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
 P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
 P operator*(P a, double t) { return {a.x * t, a.y * t}; }
 double Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
-double Len(P a) { return std::hypot(a.x, a.y); }
+double Len(P a) { return std::sqrt(Dot(a, a)); }  // coordinates are far from overflowing
 
 // The point of segment a-b nearest to p.
 P NearestOnSegment(P p, P a, P b) {
@@ -133,7 +133,7 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py) {
   if (a.form == Shape::Capsule && b.form == Shape::Capsule) {
     P p, q;
     g = SegmentSegment(a1, a2, b1, b2, p, q) - a.r - b.r;
-    w = Between(p, q, a.r, b.r);
+    if (px != nullptr || py != nullptr) w = Between(p, q, a.r, b.r);
   } else if (a.form == Shape::Square && b.form == Shape::Square) {
     double mx = 0, my = 0;
     const double gx = AxisGap(a.ax, a.r, b.ax, b.r, mx), gy = AxisGap(a.ay, a.r, b.ay, b.r, my);
@@ -146,7 +146,7 @@ double Gap(const Shape& a, const Shape& b, double* px, double* py) {
     const Shape& sq = a.form == Shape::Capsule ? b : a;
     P p, q;
     g = SegmentSquare({cap.ax, cap.ay}, {cap.bx, cap.by}, {sq.ax, sq.ay}, sq.r, p, q) - cap.r;
-    w = Between(p, q, cap.r, 0);
+    if (px != nullptr || py != nullptr) w = Between(p, q, cap.r, 0);
   }
   if (px != nullptr) *px = w.x;
   if (py != nullptr) *py = w.y;
@@ -165,8 +165,11 @@ void Bounds(const Shape& s, double box[4]) {
 
 // The cell size follows the shapes: 2.5 mm (about the pitch of the pads) unless the board would
 // then need more than a few cells per shape, so that the memory follows what is on the board.
-Grid::Grid(const Vec<Shape>& shapes, double reach) {
+Grid::Grid(const Vec<Shape>& shapes, double reach, const Vec<int>* group) {
   const long n = static_cast<long>(shapes.size());
+  group_.assign(static_cast<size_t>(n), -1);
+  if (group != nullptr)
+    for (long i = 0; i < n && i < static_cast<long>(group->size()); ++i) group_[i] = (*group)[i];
   box_.assign(static_cast<size_t>(4 * n), 0.0);
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (long i = 0; i < n; ++i) {
@@ -185,20 +188,24 @@ Grid::Grid(const Vec<Shape>& shapes, double reach) {
   const double maxCells = 4.0 * static_cast<double>(n) + 64;
   if ((w / cell + 1) * (h / cell + 1) > maxCells) cell = std::sqrt(w * h / maxCells) + 1e-9;
   const long nx = static_cast<long>(w / cell) + 1, ny = static_cast<long>(h / cell) + 1;
+  reach_ = reach, cell_ = cell, lo_[0] = lo[0], lo_[1] = lo[1], nx_ = nx, ny_ = ny;
   auto cellOf = [&](double v, double origin, long count) {
     return std::clamp(static_cast<long>((v - origin) / cell), 0L, count - 1);
   };
   // The cells a shape touches: those of its box, and for a capsule only those near its segment
   // (a long diagonal track does not take the whole box of cells).
   Vec<std::pair<long, long>> entries;  // cell, shape
+  entries.reserve(static_cast<size_t>(4 * n));
   for (long i = 0; i < n; ++i) {
     const Shape& s = shapes[i];
     const double near = cell * 0.7072 + s.r + reach / 2;
-    for (long cy = cellOf(box_[4 * i + 1], lo[1], ny); cy <= cellOf(box_[4 * i + 3], lo[1], ny);
-         ++cy)
-      for (long cx = cellOf(box_[4 * i], lo[0], nx); cx <= cellOf(box_[4 * i + 2], lo[0], nx);
-           ++cx) {
-        if (s.form == Shape::Capsule) {
+    const long cy1 = cellOf(box_[4 * i + 1], lo[1], ny), cy2 = cellOf(box_[4 * i + 3], lo[1], ny);
+    const long cx1 = cellOf(box_[4 * i], lo[0], nx), cx2 = cellOf(box_[4 * i + 2], lo[0], nx);
+    // (a short segment takes all the few cells of its box)
+    const bool few = (cy2 - cy1 + 1) * (cx2 - cx1 + 1) <= 4;
+    for (long cy = cy1; cy <= cy2; ++cy)
+      for (long cx = cx1; cx <= cx2; ++cx) {
+        if (s.form == Shape::Capsule && !few) {
           const P c{lo[0] + (static_cast<double>(cx) + 0.5) * cell,
                     lo[1] + (static_cast<double>(cy) + 0.5) * cell};
           if (Len(NearestOnSegment(c, {s.ax, s.ay}, {s.bx, s.by}) - c) > near) continue;
@@ -222,6 +229,17 @@ Grid::Grid(const Vec<Shape>& shapes, double reach) {
     cellItems_[nextC[c]++] = static_cast<int>(i);
     itemCells_[nextI[i]++] = static_cast<int>(c);
   }
+  // Each cell's entries by group, and where each run of one group ends.
+  runEnd_.assign(entries.size(), 0);
+  for (long c = 0; c < cells; ++c) {
+    const long b = cellStart_[c], e = cellStart_[c + 1];
+    std::sort(cellItems_.begin() + b, cellItems_.begin() + e, [&](int x, int y) {
+      return std::pair(group_[x], x) < std::pair(group_[y], y);
+    });
+    for (long k = e - 1; k >= b; --k)
+      runEnd_[k] = k + 1 < e && group_[cellItems_[k + 1]] == group_[cellItems_[k]] ? runEnd_[k + 1]
+                                                                                  : static_cast<int>(k + 1);
+  }
 }
 
 void Grid::Pairs(const std::function<void(int, int)>& f) const {
@@ -232,6 +250,10 @@ void Grid::Pairs(const std::function<void(int, int)>& f) const {
       const long c = itemCells_[k];
       for (long e = cellStart_[c]; e < cellStart_[c + 1]; ++e) {
         const long j = cellItems_[e];
+        if (group_[i] >= 0 && group_[j] == group_[i]) {
+          e = runEnd_[e] - 1;  // the rest of this cell's run of i's group
+          continue;
+        }
         if (j <= i || seen[j] == i) continue;
         seen[j] = i;
         if (box_[4 * i] <= box_[4 * j + 2] && box_[4 * j] <= box_[4 * i + 2] &&
@@ -240,6 +262,38 @@ void Grid::Pairs(const std::function<void(int, int)>& f) const {
       }
     }
   }
+}
+
+void Grid::Near(const Shape& s, const std::function<void(int)>& f) const {
+  if (nx_ == 0) return;
+  double b[4];
+  Bounds(s, b);
+  b[0] -= reach_ / 2, b[1] -= reach_ / 2, b[2] += reach_ / 2, b[3] += reach_ / 2;
+  auto cellOf = [&](double v, double origin, long count) {
+    return std::clamp(static_cast<long>(std::floor((v - origin) / cell_)), 0L, count - 1);
+  };
+  if (b[2] < lo_[0] || b[3] < lo_[1]) return;
+  const long cx1 = cellOf(b[0], lo_[0], nx_), cx2 = cellOf(b[2], lo_[0], nx_);
+  const long cy1 = cellOf(b[1], lo_[1], ny_), cy2 = cellOf(b[3], lo_[1], ny_);
+  int found[64];
+  int count = 0;
+  std::vector<int> more;  // beyond the first 64 (rare)
+  for (long cy = cy1; cy <= cy2; ++cy)
+    for (long cx = cx1; cx <= cx2; ++cx) {
+      const long c = cy * nx_ + cx;
+      for (long e = cellStart_[c]; e < cellStart_[c + 1]; ++e) {
+        const int j = cellItems_[e];
+        if (!(b[0] <= box_[4 * j + 2] && box_[4 * j] <= b[2] && b[1] <= box_[4 * j + 3] && box_[4 * j + 1] <= b[3]))
+          continue;
+        // Once each: a shape in several of these cells is met in each.
+        if (std::find(found, found + count, j) != found + count ||
+            std::find(more.begin(), more.end(), j) != more.end())
+          continue;
+        if (count < 64) found[count++] = j;
+        else more.push_back(j);
+        f(j);
+      }
+    }
 }
 
 }  // namespace drc

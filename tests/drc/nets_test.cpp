@@ -135,6 +135,34 @@ TEST(Shapes, GridFindsEveryNearPairOnce) {
       }
   EXPECT_GT(near, 50);
   EXPECT_LT(got.size(), 40u * static_cast<size_t>(near)) << "the grid hands over far pairs";
+
+  // With groups (the edges of fill regions): the same pairs but those within one group.
+  std::uniform_int_distribution<int> pick(-1, 4);
+  drc::Vec<int> group;
+  for (size_t i = 0; i < shapes.size(); ++i) group.push_back(pick(rng));
+  std::set<std::pair<int, int>> grouped;
+  drc::Grid(shapes, reach, &group).Pairs([&](int i, int j) {
+    EXPECT_TRUE(group[i] < 0 || group[i] != group[j]) << "pair " << i << ", " << j << " of one group";
+    EXPECT_TRUE(grouped.insert({i, j}).second) << "pair " << i << ", " << j << " twice";
+  });
+  std::set<std::pair<int, int>> want;
+  for (const auto& [i, j] : got)
+    if (group[i] < 0 || group[i] != group[j]) want.insert({i, j});
+  EXPECT_EQ(grouped, want);
+  EXPECT_LT(want.size(), got.size());
+
+  // A shape not in the grid (the edge of a fill region) meets every shape within reach, once.
+  const drc::Grid grid(shapes, reach);
+  for (int q = 0; q < 200; ++q) {
+    const double x = pos(rng), y = pos(rng);
+    const drc::Shape edge = Cap(x, y, x + len(rng) / 10, y + len(rng) / 10, 0);
+    std::set<int> met;
+    grid.Near(edge, [&](int j) { EXPECT_TRUE(met.insert(j).second) << "shape " << j << " twice"; });
+    for (int j = 0; j < static_cast<int>(shapes.size()); ++j)
+      if (drc::Gap(edge, shapes[j], nullptr, nullptr) < reach) {
+        EXPECT_TRUE(met.count(j)) << "shape " << j << " missed";
+      }
+  }
 }
 
 }  // namespace
