@@ -35,6 +35,14 @@ std::string WriteOut(const std::string& path, const std::string& text) {
 }
 
 int Import(const std::string& scheme, const std::string& file, bool place) {
+  // The scheme's lock until NAME.nets (and with --place the scheme) is saved: an editor working on
+  // the scheme keeps it, and nothing is changed.
+  const SchemeLockResult lock = LockScheme(scheme, "kelmo-export netlist");
+  if (lock.busy) {
+    std::fprintf(stderr, "kelmo-export netlist: %s%s%s\n", scheme.c_str(), TrUtf8(": схема занята: ").c_str(),
+                 lock.holder.c_str());
+    return 2;
+  }
   auto s = std::make_unique<Scheme>();
   s->pin[0].p = kPadEnd;
   s->lines[0].p = kTrackEnd;

@@ -144,8 +144,14 @@ int PlaceCommand(int argc, char** argv) {
     std::fprintf(stderr, "kelmo-export place: %s\n", why.c_str());
     return 1;
   }
-  // [scheme lock] The scheme's lock is to be taken here, before the repair and the load, and
-  // held until the save below is done.
+  // The scheme's lock, from before the repair and the load until the save is done: an editor (or
+  // another command) working on the scheme keeps it, and nothing is changed.
+  const SchemeLockResult lock = LockScheme(name, "kelmo-export place");
+  if (lock.busy) {
+    std::fprintf(stderr, "kelmo-export place: %s%s%s\n", name.c_str(), TrUtf8(": схема занята: ").c_str(),
+                 lock.holder.c_str());
+    return 1;
+  }
   const SaveRepair repair = RepairInterruptedSave(name);
   if (!repair.text.empty()) std::fprintf(stderr, "kelmo-export place: %s\n", Utf8(repair.text).c_str());
   if (repair.fault) {

@@ -130,6 +130,14 @@ TEST_F(NetlistCli, DamagedNetlistsChangeNothing) {
   r = Sh(kExport + " netlist --write pads b out");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("usage: kelmo-export netlist"), std::string::npos) << r.out;
+  {  // the scheme open in an editor: its lock held, the import refused and the holder named
+    const SchemeLockResult held = LockScheme((dir / "b").string(), "kelmo");
+    ASSERT_TRUE(held);
+    r = Sh(kExport + " netlist b ok.tdx");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("kelmo, pid"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir / "b.nets"), nets);
+  }
 }
 
 TEST_F(NetlistCli, CopperWrittenAsTedaxIsReadByPcbRnd) {

@@ -109,6 +109,14 @@ TEST(PlaceCommand, RefusalsLeaveTheFilesAsTheyWere) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     EXPECT_EQ(Files(dir.path()), before) << c.args;
   }
+  {  // the scheme open in an editor: its lock held, the part refused and the holder named
+    const SchemeLockResult held = LockScheme((dir.path() / "b").string(), "kelmo");
+    ASSERT_TRUE(held);
+    const Outcome r = Export(dir.path(), "place b DIP8 0 0");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("kelmo, pid"), std::string::npos) << r.out;
+    EXPECT_EQ(Files(dir.path()), before);
+  }
   // Full: 29 more DIP40s fill the pads (30 x 40 = 1200); the next is refused.
   for (int k = 0; k < 29; ++k) ASSERT_EQ(Export(dir.path(), "place b DIP40 0 0").code, 0);
   const std::string full = Files(dir.path());
