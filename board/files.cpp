@@ -20,7 +20,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,23 +330,6 @@ std::string TempName(const std::string& path, const std::string& token) {
   return path + ".tmp~" + token;
 }
 
-// A token no other program can foresee: the process and 48 random bits.
-std::string NewToken() {
-  uint8_t r[6] = {};
-  if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
-    static uint64_t n = 0;
-    const uint64_t t = static_cast<uint64_t>(::time(nullptr)) ^ (++n << 40) ^ reinterpret_cast<uintptr_t>(&n);
-    for (int k = 0; k < 6; ++k) r[k] = static_cast<uint8_t>(t >> (8 * k));
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string t = std::to_string(static_cast<long>(::getpid())) + "-";
-  for (const uint8_t b : r) {
-    t += kHex[b >> 4];
-    t += kHex[b & 15];
-  }
-  return t;
-}
-
 FileFault SysFault(const std::string& file, int code, const std::string& sys) {
   FileFault f;
   f.code = code;
@@ -562,7 +544,7 @@ FileFault SaveScheme(const std::string& name, const Scheme& s, const SaveExtra& 
   std::string token, journal;
   int code = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    token = NewToken();
+    token = FUniqueToken();
     journal = JournalName(name, token);
     code = FCreateExclusive(j, journal);
     if (code == 0) {

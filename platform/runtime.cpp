@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer run-time's allocator statistics.
@@ -237,6 +239,23 @@ int FCreate(DosFile& f, const std::string& path) {
 
 int FCreateExclusive(DosFile& f, const std::string& path) {
   return OpenWith(f, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, true, FileOp::Create);
+}
+
+std::string StateDir() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string dir;
+  if (state != nullptr && state[0] == '/') {
+    dir = state;
+  } else if (home != nullptr && home[0] == '/') {
+    dir = std::string(home) + "/.local/state";
+  } else {
+    return "";
+  }
+  dir += "/kelmo";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec) ? dir : "";
 }
 
 std::string FUniqueToken() {

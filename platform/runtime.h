@@ -159,6 +159,9 @@ int FCreateExclusive(DosFile& f, const std::string& path);  // fails if the name
 int FCreateReplace(DosFile& f, const std::string& path);
 // A token for names of one's own: the process id and 48 random bits ("1234-9f0c...").
 std::string FUniqueToken();
+// The program's folder in the user's state directory ($XDG_STATE_HOME/kelmo, else
+// ~/.local/state/kelmo), made when missing; "" when there is none to be had.
+std::string StateDir();
 // Reads exactly n bytes; a short read gives rtDiskRead (100) and `got` tells how many came.
 int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
 int FWrite(DosFile& f, const void* buf, size_t n);

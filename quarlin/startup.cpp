@@ -148,20 +148,8 @@ int AppendLine(const std::string& path, const std::string& line) {
 
 // The log's stand-in in the user's state directory; "" when there is none.
 std::string StateLog() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string dir;
-  if (state != nullptr && state[0] == '/') {
-    dir = state;
-  } else if (home != nullptr && home[0] == '/') {
-    dir = std::string(home) + "/.local/state";
-  } else {
-    return "";
-  }
-  dir += "/kelmo";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return std::filesystem::is_directory(dir, ec) ? dir + "/" + kLogName : "";
+  const std::string dir = StateDir();
+  return dir.empty() ? "" : dir + "/" + kLogName;
 }
 
 }  // namespace

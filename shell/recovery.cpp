@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,20 +36,8 @@ long long ModTime(const std::string& path) {
 // The recovery scheme's stand-in in the user's state directory: NAME's base name + ".recovered";
 // "" when there is no such directory to be had.
 std::string StateRecoveryName() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string dir;
-  if (state != nullptr && state[0] == '/') {
-    dir = state;
-  } else if (home != nullptr && home[0] == '/') {
-    dir = std::string(home) + "/.local/state";
-  } else {
-    return "";
-  }
-  dir += "/kelmo";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir, ec)) return "";
+  const std::string dir = StateDir();
+  if (dir.empty()) return "";
   const std::string name = bd.Name.str();
   return dir + "/" + name.substr(name.rfind('/') + 1) + ".recovered";
 }
