@@ -2,6 +2,7 @@
 // file and the Gerber job file. Every file carries the same creation date, taken from
 // SOURCE_DATE_EPOCH when it is set, so that a scheme always gives the same bytes.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -47,12 +48,16 @@ std::string Micro6(double v) {
 // leading zeros left out; the geometry keeps every coordinate within 0..kCamMaxCoord), the digits
 // written in place: a pour over the board has tens of thousands of points.
 void AppendXY(std::string& out, CamPoint p, const char* op) {
-  char d[24];
-  out += 'X';
-  out.append(d, std::to_chars(d, d + sizeof d, std::llround(p.x * 1e6)).ptr);
-  out += 'Y';
-  out.append(d, std::to_chars(d, d + sizeof d, std::llround(p.y * 1e6)).ptr);
-  out += op;
+  std::array<char, 72> b;  // two numbers of at most 20 digits and a sign, the letters, op
+  size_t n = 0;
+  const auto put = [&](char letter, double mm) {
+    b[n++] = letter;
+    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, std::llround(mm * 1e6)).ptr - b.data());
+  };
+  put('X', p.x);
+  put('Y', p.y);
+  for (const char* c = op; *c != '\0' && n < b.size(); ++c) b[n++] = *c;
+  out.append(b.data(), n);
 }
 
 // ISO 8601 in UTC.
