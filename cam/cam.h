@@ -244,6 +244,11 @@ struct CamReport {
 // is then the message (the path and the cause), otherwise "".
 std::string WriteCamFiles(const Scheme& s, const CamOptions& o, const std::string& outdir,
                           const std::string& name, CamReport* report = nullptr);
+// As WriteCamFiles, from the geometry g already built from s with options that make the same
+// geometry as o (so that one geometry serves the files and, say, the artwork beside them).
+std::string WriteCamGeometryFiles(const CamGeometry& g, const Scheme& s, const CamOptions& o,
+                                  const std::string& outdir, const std::string& name,
+                                  CamReport* report = nullptr);
 // Replaces files as a set: paths[i] gets contents[i]; "" or the message of the failure.
 // The cause of a failed file operation by its result code (platform/runtime.h), UTF-8.
 std::string FileFaultText(int code);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam/cam.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -29,6 +30,55 @@ CamRing ToRing(const Path& p) {
   return r;
 }
 
+// The pieces of region r (its outer boundary and the holes given) within the box `in`, with
+// r's fill point and depth, into `pieces`; false when they hold no piece.
+bool Cut(const CamRegion& r, const std::vector<const CamRing*>& holes, const CamBox& in, std::vector<CamRegion>& pieces) {
+  ClipperLib::Clipper c;
+  c.AddPath(ToPath(r.outer), ClipperLib::ptSubject, true);
+  for (const CamRing* h : holes) c.AddPath(ToPath(*h), ClipperLib::ptSubject, true);
+  const Path box = {{U(in.x1), U(in.y1)}, {U(in.x2), U(in.y1)}, {U(in.x2), U(in.y2)}, {U(in.x1), U(in.y2)}};
+  c.AddPath(box, ClipperLib::ptClip, true);
+  ClipperLib::PolyTree tree;
+  c.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftEvenOdd, ClipperLib::pftNonZero);
+  for (const ClipperLib::PolyNode* n : tree.Childs) {
+    CamRegion piece;
+    piece.seed = r.seed;
+    piece.depth = r.depth;
+    Path outer = n->Contour;
+    if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
+    piece.outer = ToRing(outer);
+    for (const ClipperLib::PolyNode* h : n->Childs) {
+      Path hole = h->Contour;
+      if (ClipperLib::Orientation(hole)) std::reverse(hole.begin(), hole.end());
+      piece.holes.push_back(ToRing(hole));
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return !pieces.empty();
+}
+
+// Each hole into the one piece whose outer boundary holds its first point; false when some hole
+// finds no such piece or more than one.
+bool Place(const std::vector<const CamRing*>& holes, std::vector<CamRegion>& pieces) {
+  std::vector<Path> outers;
+  if (pieces.size() > 1)
+    for (const CamRegion& p : pieces) outers.push_back(ToPath(p.outer));
+  std::vector<std::vector<const CamRing*>> into(pieces.size());
+  for (const CamRing* h : holes) {
+    size_t at = 0, found = pieces.size() > 1 ? 0 : 1;
+    if (pieces.size() > 1) {
+      const IntPoint q(U((*h)[0].x), U((*h)[0].y));
+      for (size_t k = 0; k < outers.size(); ++k)
+        if (ClipperLib::PointInPolygon(q, outers[k]) == 1) at = k, ++found;
+    }
+    if (found != 1) return false;
+    into[static_cast<size_t>(CheckRange(static_cast<long>(at), 0, static_cast<long>(into.size()) - 1))].push_back(h);
+  }
+  for (size_t k = 0; k < pieces.size(); ++k)
+    for (const CamRing* h : into[k]) pieces[k].holes.push_back(*h);
+  return true;
+}
+
 }  // namespace
 
 void ClipCamFillsToEdge(CamGeometry& g, double clearance) {
@@ -47,27 +97,23 @@ void ClipCamFillsToEdge(CamGeometry& g, double clearance) {
         continue;
       }
       if (in.x1 >= in.x2 || in.y1 >= in.y2) continue;
-      ClipperLib::Clipper c;
-      c.AddPath(ToPath(r.outer), ClipperLib::ptSubject, true);
-      for (const CamRing& h : r.holes) c.AddPath(ToPath(h), ClipperLib::ptSubject, true);
-      const Path box = {{U(in.x1), U(in.y1)}, {U(in.x2), U(in.y1)}, {U(in.x2), U(in.y2)}, {U(in.x1), U(in.y2)}};
-      c.AddPath(box, ClipperLib::ptClip, true);
-      ClipperLib::PolyTree tree;
-      c.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftEvenOdd, ClipperLib::pftNonZero);
-      for (const ClipperLib::PolyNode* n : tree.Childs) {
-        CamRegion piece;
-        piece.seed = r.seed;
-        piece.depth = r.depth;
-        Path outer = n->Contour;
-        if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
-        piece.outer = ToRing(outer);
-        for (const ClipperLib::PolyNode* h : n->Childs) {
-          Path hole = h->Contour;
-          if (ClipperLib::Orientation(hole)) std::reverse(hole.begin(), hole.end());
-          piece.holes.push_back(ToRing(hole));
-        }
-        out.push_back(std::move(piece));
+      // The holes wholly within the shrunk outline are not cut: they go into the piece that
+      // holds them as they are, and only the outer boundary and the holes it may reach are cut
+      // (a pour over the board has thousands of holes, most far from the edge).
+      std::vector<const CamRing*> kept, cut;
+      for (const CamRing& h : r.holes) {
+        bool within = !h.empty();
+        for (const CamPoint& p : h) within = within && p.x > in.x1 && p.x < in.x2 && p.y > in.y1 && p.y < in.y2;
+        (within ? kept : cut).push_back(&h);
       }
+      std::vector<CamRegion> pieces;
+      if (!Cut(r, cut, in, pieces) || !Place(kept, pieces)) {
+        std::vector<const CamRing*> all;
+        for (const CamRing& h : r.holes) all.push_back(&h);
+        pieces.clear();
+        Cut(r, all, in, pieces);
+      }
+      for (CamRegion& piece : pieces) out.push_back(std::move(piece));
     }
     side.fills = std::move(out);
   }

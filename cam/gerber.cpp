@@ -2,6 +2,8 @@
 // file and the Gerber job file. Every file carries the same creation date, taken from
 // SOURCE_DATE_EPOCH when it is set, so that a scheme always gives the same bytes.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,10 +44,21 @@ std::string Micro6(double v) {
   return s + std::to_string(u / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
 }
 
-// A coordinate in the 4.6 format: an integer of 1e-6 mm, leading zeros left out. The geometry
-// keeps every coordinate within 0..kCamMaxCoord.
-std::string Coord(double mm) { return std::to_string(std::llround(mm * 1e6)); }
-std::string XY(CamPoint p) { return "X" + Coord(p.x) + "Y" + Coord(p.y); }
+// Appends "X<x>Y<y>" and then op to out, the coordinates in the 4.6 format (integers of 1e-6 mm,
+// leading zeros left out; the geometry keeps every coordinate within 0..kCamMaxCoord), the digits
+// written in place: a pour over the board has tens of thousands of points.
+void AppendXY(std::string& out, CamPoint p, const char* op) {
+  std::array<char, 72> b;  // two numbers of at most 20 digits and a sign, the letters, op
+  size_t n = 0;
+  const auto put = [&](char letter, double mm) {
+    b[n++] = letter;
+    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, std::llround(mm * 1e6)).ptr - b.data());
+  };
+  put('X', p.x);
+  put('Y', p.y);
+  for (const char* c = op; *c != '\0' && n < b.size(); ++c) b[n++] = *c;
+  out.append(b.data(), n);
+}
 
 // ISO 8601 in UTC.
 std::string CreationDate() {
@@ -135,13 +148,17 @@ struct Layer {
     if (p != pin) body += p.empty() ? A("TD.P") : A("TO.P," + p);
     net = n, pin = p;
   }
-  void Flash(CamPoint p) { body += XY(p) + "D03*\n"; }
-  void Draw(CamPoint a, CamPoint b) { body += XY(a) + "D02*\n" + XY(b) + "D01*\n"; }
+  void Flash(CamPoint p) { AppendXY(body, p, "D03*\n"); }
+  void Draw(CamPoint a, CamPoint b) {
+    AppendXY(body, a, "D02*\n");
+    AppendXY(body, b, "D01*\n");
+  }
   void Polyline(const CamRing& r, bool closed) {
     if (r.empty()) return;
-    body += XY(r[0]) + "D02*\n";
-    for (size_t i = 1; i < r.size(); ++i) body += XY(r[i]) + "D01*\n";
-    if (closed) body += XY(r[0]) + "D01*\n";
+    body.reserve(body.size() + 24 * (r.size() + 1));
+    AppendXY(body, r[0], "D02*\n");
+    for (size_t i = 1; i < r.size(); ++i) AppendXY(body, r[i], "D01*\n");
+    if (closed) AppendXY(body, r[0], "D01*\n");
   }
   void Region(const CamRing& r) {
     body += "G36*\n";

@@ -110,7 +110,12 @@ std::string ReplaceFileSet(const std::vector<std::string>& paths, const std::vec
 std::string WriteCamFiles(const Scheme& s, const CamOptions& o, const std::string& outdir, const std::string& name,
                           CamReport* report) {
   if (const std::string why = CheckCamOptions(o); !why.empty()) return why;
-  const CamGeometry g = BuildCamGeometry(s, o);
+  return WriteCamGeometryFiles(BuildCamGeometry(s, o), s, o, outdir, name, report);
+}
+
+std::string WriteCamGeometryFiles(const CamGeometry& g, const Scheme& s, const CamOptions& o, const std::string& outdir,
+                                  const std::string& name, CamReport* report) {
+  if (const std::string why = CheckCamOptions(o); !why.empty()) return why;
   if (report != nullptr) {
     *report = CamReport{};
     report->warnings = g.warnings;

@@ -111,14 +111,17 @@ void ExportGerber() {
   CamOptions o;
   o.zip = true;
   o.padNets = netlist::NamedPadNets(bd, netlist::nl.have ? &netlist::nl.nets : nullptr);
-  std::string why = WriteCamFiles(bd, o, dir, bd.Name.str());
+  // One geometry for the files and for the artwork beside them (the defaults make the same copper
+  // for both; the fills take most of the time).
+  const CamGeometry g = BuildCamGeometry(bd, o);
+  std::string why = g.fault.empty() ? WriteCamGeometryFiles(g, bd, o, dir, bd.Name.str()) : g.fault;
   if (why.empty()) {
     // Beside them the artwork for making the board at home, with the defaults.
     const std::string name = bd.Name.str().substr(bd.Name.str().rfind('/') + 1);
     ArtOptions art;
     art.title = Utf8(name);
     art.date = OutputDate();
-    why = WriteSchemeArtwork(bd, art, dir + "/" + name + "-artwork.pdf");
+    why = WriteArtwork(g, art, dir + "/" + name + "-artwork.pdf");
   }
   if (why.empty())
     ShowMessage(Esc('3') + Tr("Файлы для производства записаны в ") + Cp866Name(dir) + "/");
