@@ -2,6 +2,7 @@
 // (UNITS CUST 1: positions and sizes in 0.001 mm): the parameter header, a 317 record for each
 // drilled pad (plated, reached from both sides), a 327 record for each side point (reached from its
 // own side), and the 999 record that ends it. Seen from the top, as the Gerber layers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,31 +28,59 @@ std::string Word(const std::string& s) {
 }
 long Micro(double mm) { return std::lround(mm * 1000); }
 
+// `n` as exactly `digits` decimal digits, zero-padded; the callers' ranges are checked before (a
+// value outside 0 .. 10^digits - 1 is held to that range rather than widening its column).
+void Digits(std::string& r, long n, int digits) {
+  char b[12];
+  long most = 1;
+  for (int k = 0; k < digits; ++k) most *= 10;
+  n = std::clamp(n, 0L, most - 1);
+  for (int k = digits - 1; k >= 0; --k) {
+    b[k] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  r.append(b, static_cast<size_t>(digits));
+}
+// A field of `width` columns: `s` cut or padded with blanks.
+void Field(std::string& r, const std::string& s, size_t width) {
+  const size_t n = std::min(s.size(), width);
+  r.append(s, 0, n);
+  r.append(width - n, ' ');
+}
+
 std::string Record(const char* code, const std::string& net, const std::string& ref, const std::string& pin,
                    double hole, bool plated, int access, CamPoint at, double w, double h, int mask) {
-  char b[96];
-  std::string r = code;                        // 1-3
-  r += Col(net.empty() ? "N/C" : Word(net), 14);  // 4-17
-  r += "   ";                                  // 18-20
-  r += Col(Word(ref), 6);                      // 21-26
-  r += "-";                                    // 27
-  r += Col(pin, 4);                            // 28-31
-  r += " ";                                    // 32: not a midpoint
-  if (hole > 0) {
-    std::snprintf(b, sizeof b, "D%04ld%c", Micro(hole), plated ? 'P' : 'U');  // 33-38
-    r += b;
+  std::string r;
+  r.reserve(81);
+  r += code;                                          // 1-3
+  Field(r, net.empty() ? "N/C" : Word(net), 14);      // 4-17
+  r += "   ";                                         // 18-20
+  Field(r, Word(ref), 6);                             // 21-26
+  r += '-';                                           // 27
+  Field(r, pin, 4);                                   // 28-31
+  r += ' ';                                           // 32: not a midpoint
+  if (hole > 0) {                                     // 33-38
+    r += 'D';
+    Digits(r, Micro(hole), 4);
+    r += plated ? 'P' : 'U';
   } else {
     r += "      ";
   }
-  std::snprintf(b, sizeof b, "A%02d", access);  // 39-41
-  r += b;
-  std::snprintf(b, sizeof b, "X+%06ldY+%06ld", Micro(at.x), Micro(at.y));  // 42-57
-  r += b;
-  std::snprintf(b, sizeof b, "X%04ldY%04ldR000", Micro(w), Micro(h));  // 58-71
-  r += b;
-  std::snprintf(b, sizeof b, " S%d", mask);  // 72-74
-  r += b;
-  return Col(r, 80) + "\n";
+  r += 'A';                                           // 39-41
+  Digits(r, access, 2);
+  r += "X+";                                          // 42-57
+  Digits(r, Micro(at.x), 6);
+  r += "Y+";
+  Digits(r, Micro(at.y), 6);
+  r += 'X';                                           // 58-71
+  Digits(r, Micro(w), 4);
+  r += 'Y';
+  Digits(r, Micro(h), 4);
+  r += "R000";
+  r += " S";                                          // 72-74
+  Digits(r, mask, 1);
+  r.resize(80, ' ');
+  return r + "\n";
 }
 
 }  // namespace
