@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/paths.h"
 
 namespace {
 
@@ -244,15 +245,8 @@ DetReading ReadDets(const Bytes& in, size_t rec, size_t entries, int np) {
   }
 }
 
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using board_paths::BaseOf;
+using board_paths::DirOf;
 
 void SyncDir(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

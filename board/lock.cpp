@@ -14,18 +14,12 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/paths.h"
 
 namespace {
 
-std::string DirOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using board_paths::BaseOf;
+using board_paths::DirOf;
 
 int CodeOf(int err) {
   switch (err) {
