@@ -609,41 +609,16 @@ std::string NetsText(const Netlist& nl) {
 std::string NetsFileName(const std::string& scheme) { return scheme + ".nets"; }
 
 std::string ReadWholeFile(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  struct stat st {};
-  std::string why;
-  if (::fstat(fd, &st) != 0) {
-    why = path + ": " + std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    why = path + TrUtf8(": не обычный файл");
-  } else if (st.st_size > kMaxFileBytes) {
-    why = path + TrUtf8(": файл больше ") + std::to_string(kMaxFileBytes >> 20) + TrUtf8(" МиБ");
+  const WholeFileRead r = ReadWholeRegularFile(path, static_cast<size_t>(kMaxFileBytes), true, out);
+  switch (r.result) {
+    case WholeFile::Read: return "";
+    case WholeFile::NotRegular: return path + TrUtf8(": не обычный файл");
+    case WholeFile::TooLarge:
+      return path + TrUtf8(": файл больше ") + std::to_string(kMaxFileBytes >> 20) + TrUtf8(" МиБ");
+    case WholeFile::CannotOpen:
+    case WholeFile::ReadFailed: break;
   }
-  std::string data;
-  if (why.empty()) {
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    for (;;) {
-      if (got == data.size()) data.resize(data.size() + 4096);  // a file that grows meanwhile
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        why = path + ": " + std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-      if (got > static_cast<size_t>(kMaxFileBytes)) {
-        why = path + TrUtf8(": файл больше ") + std::to_string(kMaxFileBytes >> 20) + TrUtf8(" МиБ");
-        break;
-      }
-    }
-    data.resize(std::min(got, data.size()));
-  }
-  ::close(fd);
-  if (why.empty()) out = std::move(data);
-  return why;
+  return path + ": " + std::strerror(r.err);
 }
 
 ReadFault LoadNets(const std::string& scheme, Netlist& out, bool& found) {

@@ -270,30 +270,8 @@ std::string ReadKicadFootprint(const std::string& text, const KicadOptions& opt,
 }
 
 std::string ReadKicadFootprintFile(const std::string& path, const KicadOptions& opt, Part& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  struct stat st;
-  std::string why;
   std::string text;
-  if (fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-  } else if (static_cast<unsigned long long>(st.st_size) > kMaxFootprintBytes) {
-    why = "larger than " + std::to_string(kMaxFootprintBytes >> 20) + " MB";
-  } else {
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got != text.size()) why = "read error";
-    // A file grown since the fstat is read no further than its size then.
-  }
-  close(fd);
+  std::string why = ReadPartFileText(path, kMaxFootprintBytes, text);
   if (why.empty()) why = ReadKicadFootprint(text, opt, out);
   if (!why.empty()) return path + ": " + why;
   out.origin = Origin::KiCad;

@@ -15,6 +15,19 @@
 #include "parts/parts.h"
 
 namespace parts {
+
+std::string ReadPartFileText(const std::string& path, size_t limit, std::string& text) {
+  const WholeFileRead r = ReadWholeRegularFile(path, limit, false, text);
+  switch (r.result) {
+    case WholeFile::Read: return "";
+    case WholeFile::NotRegular: return "not a regular file";
+    case WholeFile::TooLarge: return "larger than " + std::to_string(limit >> 20) + " MB";
+    case WholeFile::CannotOpen:
+    case WholeFile::ReadFailed: break;
+  }
+  return std::strerror(r.err);
+}
+
 namespace {
 
 constexpr size_t kMaxPartsFile = 1u << 20;
@@ -41,26 +54,7 @@ std::vector<std::string> SortedNames(const std::string& dir, const std::string& 
 
 // A parts file's text; "" or why not.
 std::string ReadSmallFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat st;
-  std::string why;
-  if (fstat(fd, &st) != 0) why = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode)) why = "not a regular file";
-  else if (static_cast<unsigned long long>(st.st_size) > kMaxPartsFile) why = "larger than 1 MB";
-  if (why.empty()) {
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got != text.size()) why = "read error";
-  }
-  close(fd);
-  return why;
+  return ReadPartFileText(path, kMaxPartsFile, text);
 }
 
 std::string Lower(std::string s) {

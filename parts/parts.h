@@ -126,6 +126,9 @@ std::string ReadKicadFootprint(const std::string& text, const KicadOptions& opt,
 // The same from a file (opened without following a final symlink, a regular file only, at most
 // kMaxFootprintBytes); the reason names the file.
 std::string ReadKicadFootprintFile(const std::string& path, const KicadOptions& opt, Part& out);
+// The text of a library file (a footprint, a parts file), not followed through a link, of at most
+// `limit` bytes: "" or why not ("not a regular file", "larger than N MB", the system's words).
+std::string ReadPartFileText(const std::string& path, size_t limit, std::string& text);
 
 // ---- Placing (parts/place.cpp) -------------------------------------------------------------
 // Quarter turns clockwise as the editor shows them (y downwards), and a mirror in x applied

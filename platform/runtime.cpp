@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,45 @@ std::string StateDir() {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return std::filesystem::is_directory(dir, ec) ? dir : "";
+}
+
+WholeFileRead ReadWholeRegularFile(const std::string& path, size_t limit, bool followLinks,
+                                   std::string& out) {
+  WholeFileRead r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
+  if (fd < 0) return {WholeFile::CannotOpen, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r = {WholeFile::CannotOpen, errno};
+  } else if (!S_ISREG(st.st_mode)) {
+    r.result = WholeFile::NotRegular;
+  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+    r.result = WholeFile::TooLarge;
+  }
+  std::string data;
+  if (r.result == WholeFile::Read) {
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+      if (got == data.size()) data.resize(data.size() + 4096);  // a file that grows meanwhile
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r = {WholeFile::ReadFailed, errno};
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+      if (got > limit) {
+        r.result = WholeFile::TooLarge;
+        break;
+      }
+    }
+    data.resize(std::min(got, data.size()));
+  }
+  ::close(fd);
+  if (r.result == WholeFile::Read) out = std::move(data);
+  return r;
 }
 
 std::string FUniqueToken() {

@@ -162,6 +162,17 @@ std::string FUniqueToken();
 // The program's folder in the user's state directory ($XDG_STATE_HOME/kelmo, else
 // ~/.local/state/kelmo), made when missing; "" when there is none to be had.
 std::string StateDir();
+// A whole text file of a reader's (a footprint, a netlist, the settings): opened without waiting
+// (a FIFO or a device is refused, never waited on), taken only when it is a regular file of at
+// most `limit` bytes, read to its end. `out` is set only when the answer is Read; `err` holds
+// the errno of CannotOpen and ReadFailed.
+enum class WholeFile : uint8_t { Read, CannotOpen, NotRegular, TooLarge, ReadFailed };
+struct WholeFileRead {
+  WholeFile result = WholeFile::Read;
+  int err = 0;
+};
+WholeFileRead ReadWholeRegularFile(const std::string& path, size_t limit, bool followLinks,
+                                   std::string& out);
 // Reads exactly n bytes; a short read gives rtDiskRead (100) and `got` tells how many came.
 int FRead(DosFile& f, void* buf, size_t n, size_t* got = nullptr);
 int FWrite(DosFile& f, const void* buf, size_t n);

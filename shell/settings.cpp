@@ -121,26 +121,13 @@ SettingsRead ReadSettingsFile() {
   const std::string path = SettingsPath();
   if (path.empty()) return r;
   // Never blocks on a FIFO, and takes nothing but a plain file of a sensible size.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    r.damaged = errno != ENOENT && errno != ENOTDIR;
+  std::string text;
+  const WholeFileRead got = ReadWholeRegularFile(path, static_cast<size_t>(kMaxSettingsBytes), true, text);
+  if (got.result == WholeFile::CannotOpen) {
+    r.damaged = got.err != ENOENT && got.err != ENOTDIR;
     return r;
   }
-  struct stat st {};
-  std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSettingsBytes;
-  if (ok) {
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ok = got == text.size();
-  }
-  ::close(fd);
+  const bool ok = got.result == WholeFile::Read;
   r.found = true;
   r.damaged = !ok || !ParseSettings(text, r.settings);
   if (r.damaged) r.settings = Settings{};
