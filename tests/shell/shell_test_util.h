@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graph.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
 #include "tests/common/scheme_build.h"
@@ -366,5 +367,53 @@ inline RunResult RunScript(const fs::path& dir, const std::vector<std::string>& 
                 {"XDG_STATE_HOME", (dir / "state").string()}},
                timeoutSec);
 }
+
+// The last picture the headless host presented while the cursor was at each of the positions a
+// script moves it to (the hook set for the object's lifetime).
+class LastPictures {
+ public:
+  LastPictures() {
+    HeadlessOnPresent([this](const uint8_t* fb, int, int, const uint32_t*) {
+      shots_[{ql.MouseX, ql.MouseY}].assign(fb, fb + static_cast<size_t>(kVideoW) * kVideoH);
+    });
+  }
+  ~LastPictures() { HeadlessOnPresent(nullptr); }
+  // Colour index at (x, y) of the last picture with the cursor at (cx, cy); -1 when none.
+  int At(int cx, int cy, int x, int y) const {
+    const auto it = shots_.find({cx, cy});
+    if (it == shots_.end()) return -1;
+    return it->second[static_cast<size_t>(y) * kVideoW + static_cast<size_t>(x)];
+  }
+  // Pixels of colour `index` in a rectangle of that picture.
+  int Count(int cx, int cy, int x1, int y1, int x2, int y2, int index) const {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) n += At(cx, cy, x, y) == index ? 1 : 0;
+    return n;
+  }
+  // "" when the code page 866 text t (with colour escapes) stands in the message strip.
+  std::string Strip(int cx, int cy, const std::string& t) const {
+    const auto& font = Font();
+    int colour = M, x = 20;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const auto c = static_cast<uint8_t>(t[i]);
+      if (c == 0xFF && i + 1 < t.size()) {
+        colour = M + 48 - static_cast<uint8_t>(t[++i]);
+        continue;
+      }
+      for (int r = 0; r < 16; ++r)
+        for (int k = 0; k < 8; ++k) {
+          const bool on = (font[c * 16 + r] >> (7 - k)) & 1;
+          if (At(cx, cy, x + k, GetMaxY() - 110 + r) != (on ? colour : 0))
+            return "character " + std::to_string(i) + " differs";
+        }
+      x += 8;
+    }
+    return "";
+  }
+
+ private:
+  std::map<std::pair<int, int>, std::vector<uint8_t>> shots_;
+};
 
 }  // namespace shelltest

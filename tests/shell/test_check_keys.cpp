@@ -12,33 +12,6 @@ using namespace shelltest;
 
 namespace {
 
-// The last picture shown while the cursor was at each of the positions the script moves it to.
-class LastPictures {
- public:
-  LastPictures() {
-    HeadlessOnPresent([this](const uint8_t* fb, int, int, const uint32_t*) {
-      shots_[{ql.MouseX, ql.MouseY}].assign(fb, fb + static_cast<size_t>(kVideoW) * kVideoH);
-    });
-  }
-  ~LastPictures() { HeadlessOnPresent(nullptr); }
-  // Colour index at (x, y) of the last picture with the cursor at (cx, cy); -1 when none.
-  int At(int cx, int cy, int x, int y) const {
-    const auto it = shots_.find({cx, cy});
-    if (it == shots_.end()) return -1;
-    return it->second[static_cast<size_t>(y) * kVideoW + static_cast<size_t>(x)];
-  }
-  // Pixels of colour `index` in a rectangle of that picture.
-  int Count(int cx, int cy, int x1, int y1, int x2, int y2, int index) const {
-    int n = 0;
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) n += At(cx, cy, x, y) == index ? 1 : 0;
-    return n;
-  }
-
- private:
-  std::map<std::pair<int, int>, std::vector<uint8_t>> shots_;
-};
-
 std::string MoveKey(int x, int y, const char* key) {
   return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 100\nkey " + key +
          "\nwait 300\n";

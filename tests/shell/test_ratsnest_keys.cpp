@@ -13,50 +13,6 @@ using namespace shelltest;
 
 namespace {
 
-class Pictures {
- public:
-  Pictures() {
-    HeadlessOnPresent([this](const uint8_t* fb, int, int, const uint32_t*) {
-      shots_[{ql.MouseX, ql.MouseY}].assign(fb, fb + static_cast<size_t>(kVideoW) * kVideoH);
-    });
-  }
-  ~Pictures() { HeadlessOnPresent(nullptr); }
-  int At(int cx, int cy, int x, int y) const {
-    const auto it = shots_.find({cx, cy});
-    if (it == shots_.end()) return -1;
-    return it->second[static_cast<size_t>(y) * kVideoW + static_cast<size_t>(x)];
-  }
-  int Count(int cx, int cy, int x1, int y1, int x2, int y2, int index) const {
-    int n = 0;
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) n += At(cx, cy, x, y) == index ? 1 : 0;
-    return n;
-  }
-  // "" when the code page 866 text t (with colour escapes) stands in the message strip.
-  std::string Strip(int cx, int cy, const std::string& t) const {
-    const auto& font = Font();
-    int colour = M, x = 20;
-    for (size_t i = 0; i < t.size(); ++i) {
-      const auto c = static_cast<uint8_t>(t[i]);
-      if (c == 0xFF && i + 1 < t.size()) {
-        colour = M + 48 - static_cast<uint8_t>(t[++i]);
-        continue;
-      }
-      for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < 8; ++k) {
-          const bool on = (font[c * 16 + r] >> (7 - k)) & 1;
-          if (At(cx, cy, x + k, GetMaxY() - 110 + r) != (on ? colour : 0))
-            return "character " + std::to_string(i) + " differs";
-        }
-      x += 8;
-    }
-    return "";
-  }
-
- private:
-  std::map<std::pair<int, int>, std::vector<uint8_t>> shots_;
-};
-
 std::string MoveKey(int x, int y, const char* key) {
   return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 100\nkey " + key +
          "\nwait 300\n";
@@ -82,7 +38,7 @@ class RatsnestKeys : public ShellFixture {
 };
 
 TEST_F(RatsnestKeys, LinesShownHiddenCountedAndNamed) {
-  Pictures pics;
+  LastPictures pics;
   const int blue = M;
   const int lx = Px(26.25), y1 = Px(6.25) + 10, y2 = Px(26.25) - 10;
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 380, "Tab") + MoveKey(500, 400, "u") +
@@ -110,7 +66,7 @@ TEST_F(RatsnestKeys, LinesShownHiddenCountedAndNamed) {
 }
 
 TEST_F(RatsnestKeys, ATrackTakesItsLineAwayAndTheSaveKeepsTheNetsFile) {
-  Pictures pics;
+  LastPictures pics;
   const std::string before = ReadFile("t.nets");
   // Pad 1 selected by space, then "l" to pad 3: the side-0 track that routes net B.
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(Px(26.25), Px(6.25), "space") +
@@ -125,7 +81,7 @@ TEST_F(RatsnestKeys, ATrackTakesItsLineAwayAndTheSaveKeepsTheNetsFile) {
 
 TEST_F(RatsnestKeys, ADamagedNetsFileIsToldAndLeftAlone) {
   WriteFile("t.nets", "kelmo-nets 1\nnet A R1\n");
-  Pictures pics;
+  LastPictures pics;
   EXPECT_TRUE(RunEditor("wait 300\n" + MoveKey(500, 400, "u") + MoveKey(500, 420, "s") + "key Esc\n"));
   EXPECT_EQ(pics.Strip(500, 400, "\xFF" "2" + Cp866("Нет списка цепей схемы (t.nets).")), "");
   EXPECT_EQ(ReadFile("t.nets"), "kelmo-nets 1\nnet A R1\n");
