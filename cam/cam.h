@@ -134,12 +134,19 @@ using CamRing = std::vector<CamPoint>;  // a closed polygon, the last point not 
 // depth: how many boundaries of other fill regions of the side enclose it (0 at the outside), so
 // writing regions in increasing depth, each outer dark and its holes cleared right after, keeps
 // every region whole.
+// solid: for each hole, 1 when it is all copper, the union of the side's copper shapes within it
+// grown by CamFillGrowth (no free board inside it); 0 when not known. Shorter than holes (or
+// empty) where nothing is known of the rest: a drawing may then cover a solid hole dark and the
+// grown copper light afterwards, instead of following its outline.
 struct CamRegion {
   CamRing outer;
   std::vector<CamRing> holes;
   uint16_t seed = 0;  // the fill point's index in the scheme
   int depth = 0;
+  std::vector<uint8_t> solid;
 };
+// Whether hole i of r is known to be all grown copper.
+inline bool CamSolidHole(const CamRegion& r, size_t i) { return i < r.solid.size() && r.solid[i] != 0; }
 struct CamSide {
   std::vector<CamFlash> flashes;  // through-hole pads first (pad order), then side points
   std::vector<CamTrack> tracks;
@@ -196,6 +203,9 @@ double CamSilkLine(const CamOptions& o);
 // fill regions and the silkscreen only when `fills` is true (they take most of the time). A
 // scheme the files cannot hold gives a geometry with `fault` set.
 CamGeometry BuildCamGeometry(const Scheme& s, const CamOptions& o, bool fills = true);
+// How far, mm, the copper shapes of a side are grown to bound its fill regions: the clearance, or
+// for joined fills a little less than nothing (they reach into the copper).
+double CamFillGrowth(const CamOptions& o);
 
 // The reference of detail d: the first word of its comment, Cyrillic letters written in Latin
 // ones, characters an attribute cannot hold as '_'; "" for none.

@@ -57,25 +57,32 @@ bool Cut(const CamRegion& r, const std::vector<const CamRing*>& holes, const Cam
   return !pieces.empty();
 }
 
-// Each hole into the one piece whose outer boundary holds its first point; false when some hole
-// finds no such piece or more than one.
-bool Place(const std::vector<const CamRing*>& holes, std::vector<CamRegion>& pieces) {
+// Each hole into the one piece whose outer boundary holds its first point, with its solid flag;
+// false when some hole finds no such piece or more than one.
+bool Place(const std::vector<const CamRing*>& holes, const std::vector<uint8_t>& solid, std::vector<CamRegion>& pieces) {
   std::vector<Path> outers;
   if (pieces.size() > 1)
     for (const CamRegion& p : pieces) outers.push_back(ToPath(p.outer));
-  std::vector<std::vector<const CamRing*>> into(pieces.size());
-  for (const CamRing* h : holes) {
+  std::vector<std::vector<size_t>> into(pieces.size());
+  for (size_t i = 0; i < holes.size(); ++i) {
+    const CamRing& h = *holes[i];
     size_t at = 0, found = pieces.size() > 1 ? 0 : 1;
     if (pieces.size() > 1) {
-      const IntPoint q(U((*h)[0].x), U((*h)[0].y));
+      const IntPoint q(U(h[0].x), U(h[0].y));
       for (size_t k = 0; k < outers.size(); ++k)
         if (ClipperLib::PointInPolygon(q, outers[k]) == 1) at = k, ++found;
     }
     if (found != 1) return false;
-    into[static_cast<size_t>(CheckRange(static_cast<long>(at), 0, static_cast<long>(into.size()) - 1))].push_back(h);
+    into[static_cast<size_t>(CheckRange(static_cast<long>(at), 0, static_cast<long>(into.size()) - 1))].push_back(i);
   }
-  for (size_t k = 0; k < pieces.size(); ++k)
-    for (const CamRing* h : into[k]) pieces[k].holes.push_back(*h);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    CamRegion& p = pieces[k];
+    p.solid.resize(p.holes.size(), 0);  // the holes the cut made: not known
+    for (size_t i : into[k]) {
+      p.holes.push_back(*holes[i]);
+      p.solid.push_back(i < solid.size() ? solid[i] : 0);
+    }
+  }
   return true;
 }
 
@@ -101,13 +108,16 @@ void ClipCamFillsToEdge(CamGeometry& g, double clearance) {
       // holds them as they are, and only the outer boundary and the holes it may reach are cut
       // (a pour over the board has thousands of holes, most far from the edge).
       std::vector<const CamRing*> kept, cut;
-      for (const CamRing& h : r.holes) {
+      std::vector<uint8_t> keptSolid;
+      for (size_t i = 0; i < r.holes.size(); ++i) {
+        const CamRing& h = r.holes[i];
         bool within = !h.empty();
         for (const CamPoint& p : h) within = within && p.x > in.x1 && p.x < in.x2 && p.y > in.y1 && p.y < in.y2;
         (within ? kept : cut).push_back(&h);
+        if (within) keptSolid.push_back(CamSolidHole(r, i) ? 1 : 0);
       }
       std::vector<CamRegion> pieces;
-      if (!Cut(r, cut, in, pieces) || !Place(kept, pieces)) {
+      if (!Cut(r, cut, in, pieces) || !Place(kept, keptSolid, pieces)) {
         std::vector<const CamRing*> all;
         for (const CamRing& h : r.holes) all.push_back(&h);
         pieces.clear();

@@ -182,6 +182,7 @@ class FreeTiles {
   struct Piece {
     Path outer;
     Paths holes;
+    std::vector<uint8_t> solid;  // per hole: no free board inside it
     std::vector<std::pair<cInt, cInt>> along[4];  // left, bottom, right, top: from, to
   };
   struct Tile {
@@ -289,6 +290,7 @@ class FreeTiles {
       for (const ClipperLib::PolyNode* h : n->Childs) {
         pc.holes.push_back(h->Contour);
         if (ClipperLib::Orientation(pc.holes.back())) std::reverse(pc.holes.back().begin(), pc.holes.back().end());
+        pc.solid.push_back(h->Childs.empty() ? 1 : 0);
         todo.insert(todo.end(), h->Childs.begin(), h->Childs.end());
       }
       const size_t m = pc.outer.size();
@@ -352,7 +354,7 @@ enum class Look { Found, None, Wider };
 // the window: None when pt lies in the copper or its clearance, Wider when the region runs into a
 // side of the window that is not the board's edge.
 Look InWindow(const std::vector<Grown>& copper, const CamBox& w, const CamBox& b, const IntPoint& pt, Path& outer,
-              Paths& holes) {
+              Paths& holes, std::vector<uint8_t>& solid) {
   const Path window = {P({w.x1, w.y1}), P({w.x2, w.y1}), P({w.x2, w.y2}), P({w.x1, w.y2})};
   ClipperLib::Clipper c;
   c.AddPath(window, ClipperLib::ptSubject, true);
@@ -371,6 +373,7 @@ Look InWindow(const std::vector<Grown>& copper, const CamBox& w, const CamBox& b
   for (const ClipperLib::PolyNode* h : n->Childs) {
     holes.push_back(h->Contour);
     if (ClipperLib::Orientation(holes.back())) std::reverse(holes.back().begin(), holes.back().end());
+    solid.push_back(h->Childs.empty() ? 1 : 0);
   }
   return Look::Found;
 }
@@ -383,7 +386,7 @@ namespace {
 // points into `warnings`, in their order; reads only the scheme and the copper in g.
 void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const CamGeometry& g, int side,
                std::vector<CamRegion>& fills, std::vector<std::string>& warnings) {
-  const double grow = o.fillJoined ? -std::min(kJoinOverlap, o.trackWidth / 4) : o.clearance;
+  const double grow = CamFillGrowth(o);
   const CamBox& b = g.outline;
   {
     std::vector<uint16_t> seeds;
@@ -405,6 +408,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       Path outer;
       Paths holes;
       uint16_t seed;
+      std::vector<uint8_t> solid;  // per hole, as CamRegion's
     };
     std::vector<Found> found;
     for (size_t k = 0; k < seeds.size(); ++k) {
@@ -428,10 +432,10 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         continue;
       }
       // First within a window about the fill point, with only the copper that reaches into it.
-      Found r{{}, {}, seed};
+      Found r{{}, {}, seed, {}};
       const CamBox w = {std::max(b.x1, at.x - kWindow), std::max(b.y1, at.y - kWindow),
                         std::min(b.x2, at.x + kWindow), std::min(b.y2, at.y + kWindow)};
-      const Look look = InWindow(copper, w, b, pt, r.outer, r.holes);
+      const Look look = InWindow(copper, w, b, pt, r.outer, r.holes, r.solid);
       if (look == Look::None) {
         warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
         continue;
@@ -488,12 +492,13 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         // One region: one outer boundary (counter-clockwise, positive area), the rest holes.
         for (Path& q : joined) {
           if (ClipperLib::Orientation(q) && r.outer.empty()) r.outer = std::move(q);
-          else r.holes.push_back(std::move(q));
+          else r.holes.push_back(std::move(q)), r.solid.push_back(0);
         }
       }
       for (const auto& [t, p] : region) {
-        const Paths& h = Item(tiles().Get(t).pieces, p).holes;
-        r.holes.insert(r.holes.end(), h.begin(), h.end());
+        const FreeTiles::Piece& piece = Item(tiles().Get(t).pieces, p);
+        r.holes.insert(r.holes.end(), piece.holes.begin(), piece.holes.end());
+        r.solid.insert(r.solid.end(), piece.solid.begin(), piece.solid.end());
       }
       if (r.outer.size() < 3) {  // (the pieces joined to nothing: no region)
         warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
@@ -509,6 +514,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         if (&q != &r && ClipperLib::PointInPolygon(r.outer[0], q.outer) == 1) ++out.depth;
       out.outer = Ring(r.outer);
       for (const Path& h : r.holes) out.holes.push_back(Ring(h));
+      out.solid = r.solid;
       fills.push_back(std::move(out));
     }
     std::stable_sort(fills.begin(), fills.end(),
@@ -517,6 +523,10 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
 }
 
 }  // namespace
+
+double CamFillGrowth(const CamOptions& o) {
+  return o.fillJoined ? -std::min(kJoinOverlap, o.trackWidth / 4) : o.clearance;
+}
 
 void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamGeometry& g) {
   std::vector<CamRegion> fills[2];
