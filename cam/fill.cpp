@@ -3,8 +3,8 @@
 // it), within the outline. Computed with Clipper on the real copper shapes, in units of 1e-6 mm,
 // the resolution the files are written at. The grown shapes of a side are made once; a small
 // region is found within a window about its fill point, a larger one (a pour over the board) from
-// tiles of the side's free board, each made once, joined along the tile lines. The two sides are
-// made at once where the process may use two cores.
+// the side's copper joined cluster by cluster into blobs, made once. The two sides are made at
+// once where the process may use two cores.
 #include <polyclipping/clipper.hpp>
 #include <sched.h>
 
@@ -33,11 +33,8 @@ constexpr double kArcTolerance = 2000;  // largest distance of a chord from its 
 // How far a joined fill reaches into the copper that bounds it, mm: enough to merge with it in
 // every reader, far less than any copper is wide.
 constexpr double kJoinOverlap = 0.01;
-// The side of the tiles the free board is cut into, mm.
-constexpr double kTile = 40;
-constexpr cInt kMaxTiles = 64;
 // Half the side of the window a region is first looked for in, mm: most fills are small, and a
-// larger window costs a pour over the board as much as its tiles.
+// larger window costs a pour over the board as much as its blobs.
 constexpr double kWindow = 8;
 
 // v[i], range-checked: a bad index ends the program through the run-time error path.
@@ -46,7 +43,10 @@ auto& Item(V& v, I i) {
   return v[static_cast<size_t>(CheckRange(static_cast<long>(i), 0, static_cast<long>(v.size()) - 1))];
 }
 
-cInt U(double mm) { return static_cast<cInt>(std::llround(mm * kUnits)); }
+// v rounded to the nearest unit, halves away from zero, as std::llround does for every value a
+// board can hold (|v| < 2^52), without its call.
+cInt Round(double v) { return v >= 0 ? static_cast<cInt>(v + 0.5) : -static_cast<cInt>(0.5 - v); }
+cInt U(double mm) { return Round(mm * kUnits); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
 CamPoint Mm(const IntPoint& p) { return {static_cast<double>(p.X) / kUnits, static_cast<double>(p.Y) / kUnits}; }
 
@@ -70,8 +70,7 @@ void Arc(Path& out, double cx, double cy, double r, double a0, double a1, int n)
   const int k = std::max(1, static_cast<int>(std::ceil((a1 - a0) / (2 * M_PI) * n - 1e-9)));
   for (int i = 0; i <= k; ++i) {
     const double a = a0 + (a1 - a0) * i / k;
-    out.emplace_back(static_cast<cInt>(std::llround(cx + r * std::cos(a))),
-                     static_cast<cInt>(std::llround(cy + r * std::sin(a))));
+    out.emplace_back(Round(cx + r * std::cos(a)), Round(cy + r * std::sin(a)));
   }
 }
 
@@ -98,10 +97,11 @@ Path Capsule(CamPoint a, CamPoint b, double r, bool squareA = false, bool square
   const int n = ChordsOf(r);
   Path p;
   if (std::hypot(bx - ax, by - ay) < 1) {
-    for (const auto& [c, sn] : UnitCircle(n))
-      p.emplace_back(static_cast<cInt>(std::llround(ax + r * c)), static_cast<cInt>(std::llround(ay + r * sn)));
+    p.reserve(static_cast<size_t>(n));
+    for (const auto& [c, sn] : UnitCircle(n)) p.emplace_back(Round(ax + r * c), Round(ay + r * sn));
     return p;
   }
+  p.reserve(static_cast<size_t>((squareA ? 2 : n / 2 + 2) + (squareB ? 2 : n / 2 + 2)));
   const double th = std::atan2(by - ay, bx - ax);
   Arc(p, bx, by, r, th - M_PI / 2, th + M_PI / 2, squareB ? 1 : n);
   Arc(p, ax, ay, r, th + M_PI / 2, th + 3 * M_PI / 2, squareA ? 1 : n);
@@ -117,10 +117,11 @@ Path GrownSquare(CamPoint c, double h, double g) {
     const double e = h + g;
     if (e <= 0) return p;
     for (const auto& [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-      p.emplace_back(static_cast<cInt>(std::llround(cx + sx * e)), static_cast<cInt>(std::llround(cy + sy * e)));
+      p.emplace_back(Round(cx + sx * e), Round(cy + sy * e));
     return p;
   }
   const int n = ChordsOf(g);
+  p.reserve(static_cast<size_t>(n + 8));
   Arc(p, cx + h, cy - h, g, -M_PI / 2, 0, n);
   Arc(p, cx + h, cy + h, g, 0, M_PI / 2, n);
   Arc(p, cx - h, cy + h, g, M_PI / 2, M_PI, n);
@@ -129,18 +130,21 @@ Path GrownSquare(CamPoint c, double h, double g) {
 }
 
 // A grown copper shape of one side: its outline and its box, in units.
+// A grown copper shape of one side: its outline and its box, in units, and a capsule (the
+// segment a-b widened by r) that holds it, to tell shapes that cannot meet.
 struct Grown {
   Path path;
   cInt x1, y1, x2, y2;
+  double ax = 0, ay = 0, bx = 0, by = 0, r = 0;
 };
 
 // The copper of one side grown by `grow` mm (negative: shrunk), every shape once.
 std::vector<Grown> GrownCopper(const CamSide& side, double grow) {
   std::vector<Grown> all;
   all.reserve(side.flashes.size() + side.tracks.size());
-  auto add = [&](Path p) {
+  auto add = [&](Path p, CamPoint a, CamPoint b, double r) {
     if (p.empty()) return;
-    Grown g{std::move(p), 0, 0, 0, 0};
+    Grown g{std::move(p), 0, 0, 0, 0, a.x * kUnits, a.y * kUnits, b.x * kUnits, b.y * kUnits, r * kUnits + 2};
     g.x1 = g.x2 = g.path[0].X, g.y1 = g.y2 = g.path[0].Y;
     for (const IntPoint& q : g.path)
       g.x1 = std::min(g.x1, q.X), g.x2 = std::max(g.x2, q.X), g.y1 = std::min(g.y1, q.Y), g.y2 = std::max(g.y2, q.Y);
@@ -149,9 +153,9 @@ std::vector<Grown> GrownCopper(const CamSide& side, double grow) {
   for (const CamFlash& f : side.flashes) {
     const double h = f.size / 2;
     if (f.shape == CamShape::Round) {
-      if (h + grow > 0) add(Capsule(f.at, f.at, (h + grow) * kUnits));
+      if (h + grow > 0) add(Capsule(f.at, f.at, (h + grow) * kUnits), f.at, f.at, h + grow);
     } else {
-      add(GrownSquare(f.at, h * kUnits, grow * kUnits));
+      add(GrownSquare(f.at, h * kUnits, grow * kUnits), f.at, f.at, grow > 0 ? h * M_SQRT2 + grow : (h + grow) * M_SQRT2);
     }
   }
   // The widest flash centred at each point.
@@ -166,169 +170,9 @@ std::vector<Grown> GrownCopper(const CamSide& side, double grow) {
   };
   for (const CamTrack& t : side.tracks)
     if (t.width / 2 + grow > 0)
-      add(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits, covered(t.a, t.width), covered(t.b, t.width)));
+      add(Capsule(t.a, t.b, (t.width / 2 + grow) * kUnits, covered(t.a, t.width), covered(t.b, t.width)), t.a, t.b,
+          t.width / 2 + grow);
   return all;
-}
-
-// The free board of one side (outside the grown copper, inside the outline) cut into tiles, each
-// tile's part made on its own when a region first reaches it: a union over the whole board is
-// slow, as every edge of it is met on every scan line, while a tile's few edges are not. The parts
-// of the tiles a region spans are joined again along the tile lines they share.
-class FreeTiles {
- public:
-  // A connected part of one tile's free board: its outer boundary (counter-clockwise, running
-  // along the tile's sides where it reaches them), its holes (clockwise, never on a tile side),
-  // and the stretches of each tile side it runs along.
-  struct Piece {
-    Path outer;
-    Paths holes;
-    std::vector<uint8_t> solid;  // per hole: no free board inside it
-    std::vector<std::pair<cInt, cInt>> along[4];  // left, bottom, right, top: from, to
-  };
-  struct Tile {
-    bool made = false;
-    cInt x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::vector<Piece> pieces;
-    std::vector<const ClipperLib::PolyNode*> nodes;  // each piece's outer node in tree
-    ClipperLib::PolyTree tree;  // the tile's free board as Clipper gives it, to find a point in
-  };
-
-  FreeTiles(const std::vector<Grown>& copper, IntPoint hi, const std::vector<IntPoint>& avoid)
-      : copper_(copper) {
-    // Tile lines every kTile, moved off any fill point that would lie on one.
-    auto lines = [&](cInt end, bool x) {
-      std::vector<cInt> v = {0};
-      // (at most kMaxTiles a side, however large the board)
-      const cInt step = std::max(U(kTile), end / kMaxTiles + 1);
-      for (cInt at = step; at < end - step / 4; at += step) {
-        cInt l = at;
-        for (bool moved = true; moved;) {
-          moved = false;
-          for (const IntPoint& p : avoid)
-            if ((x ? p.X : p.Y) == l) ++l, moved = true;
-        }
-        v.push_back(l);
-      }
-      v.push_back(end);
-      return v;
-    };
-    xs_ = lines(hi.X, true);
-    ys_ = lines(hi.Y, false);
-    nx_ = static_cast<int>(xs_.size()) - 1;
-    ny_ = static_cast<int>(ys_.size()) - 1;
-    for (int t = 0; t < nx_ * ny_; ++t) tiles_.push_back(std::make_unique<Tile>());
-    bins_.resize(tiles_.size());
-    for (size_t k = 0; k < copper_.size(); ++k) {
-      const Grown& g = copper_[k];
-      const int i1 = Column(g.x1, xs_), i2 = Column(g.x2, xs_), j1 = Column(g.y1, ys_), j2 = Column(g.y2, ys_);
-      for (int j = j1; j <= j2; ++j)
-        for (int i = i1; i <= i2; ++i) bins_[At(i, j)].push_back(static_cast<int>(k));
-    }
-  }
-
-  int Count() const { return nx_ * ny_; }
-  // The outer boundary of piece p of tile t (made) pushed a unit or two across the tile's sides
-  // that are not the board's edge, so that the pieces of neighbouring tiles overlap instead of
-  // meeting along a line: a union of pieces that only meet makes Clipper join their common edges
-  // and test each loop it closes against the whole boundary. The amount alternates from tile to
-  // tile so that no two pieces run along one line. A union of overlapping pieces is the same
-  // board, their slivers within two units of the tile lines.
-  Path Overlapping(int t, size_t p) const {
-    const Tile& tile = *Item(tiles_, t);
-    const int i = t % nx_, j = t / nx_;
-    const cInt dx = 1 + j % 2, dy = 1 + i % 2;
-    Path out = Item(tile.pieces, p).outer;
-    for (IntPoint& q : out) {
-      if (q.X == tile.x1 && i > 0) q.X -= dx;
-      else if (q.X == tile.x2 && i + 1 < nx_) q.X += dx;
-      if (q.Y == tile.y1 && j > 0) q.Y -= dy;
-      else if (q.Y == tile.y2 && j + 1 < ny_) q.Y += dy;
-    }
-    return out;
-  }
-  // The tile that holds p (inside the board).
-  int TileOf(const IntPoint& p) const { return static_cast<int>(At(Column(p.X, xs_), Column(p.Y, ys_))); }
-  Tile& Get(int t) {
-    Tile& tile = *Item(tiles_, t);
-    if (!tile.made) Make(t, tile);
-    return tile;
-  }
-  // The neighbour across side k (0 left, 1 bottom, 2 right, 3 top), or -1 at the board's edge.
-  int Across(int t, int k) const {
-    const int i = t % nx_, j = t / nx_;
-    const int di[4] = {-1, 0, 1, 0}, dj[4] = {0, -1, 0, 1};
-    const int ni = i + di[k], nj = j + dj[k];
-    if (ni < 0 || nj < 0 || ni >= nx_ || nj >= ny_) return -1;
-    return static_cast<int>(At(ni, nj));
-  }
-
- private:
-  static int Column(cInt v, const std::vector<cInt>& lines) {
-    const auto it = std::upper_bound(lines.begin(), lines.end(), v);
-    const long k = static_cast<long>(it - lines.begin()) - 1;
-    return static_cast<int>(std::clamp(k, 0L, static_cast<long>(lines.size()) - 2));
-  }
-  size_t At(int i, int j) const { return static_cast<size_t>(j * nx_ + i); }
-
-  void Make(int t, Tile& tile) {
-    const int i = t % nx_, j = t / nx_;
-    tile.x1 = Item(xs_, i), tile.x2 = Item(xs_, i + 1);
-    tile.y1 = Item(ys_, j), tile.y2 = Item(ys_, j + 1);
-    const Path rect = {{tile.x1, tile.y1}, {tile.x2, tile.y1}, {tile.x2, tile.y2}, {tile.x1, tile.y2}};
-    ClipperLib::Clipper c;
-    c.AddPath(rect, ClipperLib::ptSubject, true);
-    for (int k : Item(bins_, t)) c.AddPath(Item(copper_, k).path, ClipperLib::ptClip, true);
-    c.Execute(ClipperLib::ctDifference, tile.tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    // Every outer node is a piece, the islands in holes too.
-    std::vector<const ClipperLib::PolyNode*> todo(tile.tree.Childs.begin(), tile.tree.Childs.end());
-    while (!todo.empty()) {
-      const ClipperLib::PolyNode* n = todo.back();
-      todo.pop_back();
-      Piece pc;
-      pc.outer = n->Contour;
-      if (!ClipperLib::Orientation(pc.outer)) std::reverse(pc.outer.begin(), pc.outer.end());
-      for (const ClipperLib::PolyNode* h : n->Childs) {
-        pc.holes.push_back(h->Contour);
-        if (ClipperLib::Orientation(pc.holes.back())) std::reverse(pc.holes.back().begin(), pc.holes.back().end());
-        pc.solid.push_back(h->Childs.empty() ? 1 : 0);
-        todo.insert(todo.end(), h->Childs.begin(), h->Childs.end());
-      }
-      const size_t m = pc.outer.size();
-      for (size_t e = 0; e < m; ++e) {
-        const IntPoint &a = pc.outer[e], &b = pc.outer[(e + 1) % m];
-        if (a.X == b.X && (a.X == tile.x1 || a.X == tile.x2))
-          pc.along[a.X == tile.x1 ? 0 : 2].emplace_back(std::min(a.Y, b.Y), std::max(a.Y, b.Y));
-        else if (a.Y == b.Y && (a.Y == tile.y1 || a.Y == tile.y2))
-          pc.along[a.Y == tile.y1 ? 1 : 3].emplace_back(std::min(a.X, b.X), std::max(a.X, b.X));
-      }
-      tile.nodes.push_back(n);
-      tile.pieces.push_back(std::move(pc));
-    }
-    tile.made = true;
-  }
-
-  const std::vector<Grown>& copper_;
-  std::vector<cInt> xs_, ys_;
-  int nx_ = 0, ny_ = 0;
-  std::vector<std::unique_ptr<Tile>> tiles_;
-  std::vector<std::vector<int>> bins_;  // tile -> the copper that reaches into it
-};
-
-// Whether the contour runs along a side of the window that is not on the board's edge (lo, hi).
-bool Touches(const Path& contour, const Path& window, const IntPoint& lo, const IntPoint& hi) {
-  const cInt x1 = window[0].X, y1 = window[0].Y, x2 = window[2].X, y2 = window[2].Y;
-  for (const IntPoint& p : contour)
-    if ((p.X == x1 && x1 != lo.X) || (p.X == x2 && x2 != hi.X) || (p.Y == y1 && y1 != lo.Y) || (p.Y == y2 && y2 != hi.Y))
-      return true;
-  return false;
-}
-
-// Whether two lists of stretches of one line share a stretch of some length.
-bool Share(const std::vector<std::pair<cInt, cInt>>& a, const std::vector<std::pair<cInt, cInt>>& b) {
-  for (const auto& [a1, a2] : a)
-    for (const auto& [b1, b2] : b)
-      if (std::min(a2, b2) > std::max(a1, b1)) return true;
-  return false;
 }
 
 // The outer node whose area (less its holes) holds pt, or null; *onEdge when pt lies on a
@@ -346,6 +190,205 @@ const ClipperLib::PolyNode* Containing(const ClipperLib::PolyNode& parent, const
     return outer;
   }
   return nullptr;
+}
+
+// The distance between the segments p1-p2 and q1-q2.
+double SegmentDistance(double p1x, double p1y, double p2x, double p2y, double q1x, double q1y, double q2x, double q2y) {
+  auto toSegment = [](double x, double y, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
+    const double t = l > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l, 0.0, 1.0) : 0.0;
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+  };
+  auto side = [](double ax, double ay, double bx, double by, double x, double y) {
+    return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+  };
+  const double d1 = side(p1x, p1y, p2x, p2y, q1x, q1y), d2 = side(p1x, p1y, p2x, p2y, q2x, q2y);
+  const double d3 = side(q1x, q1y, q2x, q2y, p1x, p1y), d4 = side(q1x, q1y, q2x, q2y, p2x, p2y);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+  return std::min({toSegment(q1x, q1y, p1x, p1y, p2x, p2y), toSegment(q2x, q2y, p1x, p1y, p2x, p2y),
+                   toSegment(p1x, p1y, q1x, q1y, q2x, q2y), toSegment(p2x, p2y, q1x, q1y, q2x, q2y)});
+}
+
+// Whether two grown shapes may meet: their boxes do, and their capsules.
+bool MayMeet(const Grown& g, const Grown& h) {
+  return h.x1 <= g.x2 && g.x1 <= h.x2 && h.y1 <= g.y2 && g.y1 <= h.y2 &&
+         SegmentDistance(g.ax, g.ay, g.bx, g.by, h.ax, h.ay, h.bx, h.by) <= g.r + h.r;
+}
+
+// The grown copper of one side as disjoint blobs, and the free board they enclose as islands. The
+// shapes that may meet are joined into clusters and each cluster's union is made on its own: a
+// union over the whole board is slow, as every edge of it is met on every scan line, while a
+// cluster's few edges are not; shapes of different clusters cannot meet. A region in the open
+// board is then the board less the blobs that reach its edge, with every other blob of the open
+// board as a hole; a region in an island is the island with the blobs it holds as holes.
+class CopperBlobs {
+ public:
+  struct Blob {
+    Path outer;  // counter-clockwise
+    cInt x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool solid = true;  // no island inside it
+    bool edge = false;  // its box reaches the board's edge
+    int in = -1;        // the innermost island that holds it, or -1: the open board
+  };
+  struct Island {
+    Path ring;  // counter-clockwise, as a region's outer boundary
+    cInt x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double area = 0;
+  };
+
+  CopperBlobs(const std::vector<Grown>& copper, IntPoint lo, IntPoint hi) : lo_(lo), hi_(hi) {
+    // Clusters: the shapes that may meet, found by a sweep along x.
+    const size_t n = copper.size();
+    std::vector<size_t> parent(n), order(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = order[i] = i;
+    auto root = [&](size_t i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    std::sort(order.begin(), order.end(), [&](size_t i, size_t j) { return copper[i].x1 < copper[j].x1; });
+    for (size_t a = 0; a < n; ++a) {
+      const Grown& g = copper[order[a]];
+      for (size_t b = a + 1; b < n && copper[order[b]].x1 <= g.x2; ++b) {
+        const Grown& h = copper[order[b]];
+        if (MayMeet(g, h)) {
+          const size_t ra = root(order[a]), rb = root(order[b]);
+          if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+      }
+    }
+    std::vector<std::vector<size_t>> members(n);
+    for (size_t i = 0; i < n; ++i) members[root(i)].push_back(i);
+    ClipperLib::Clipper c;  // one for all clusters, its memory kept from one to the next
+    Paths joined;
+    for (const std::vector<size_t>& m : members) {
+      if (m.size() == 1) {
+        Blob blob;
+        blob.outer = copper[m[0]].path;
+        if (!ClipperLib::Orientation(blob.outer)) std::reverse(blob.outer.begin(), blob.outer.end());
+        Add(std::move(blob));
+        continue;
+      }
+      if (m.empty()) continue;
+      c.Clear();
+      for (size_t i : m) c.AddPath(copper[i].path, ClipperLib::ptSubject, true);
+      joined.clear();
+      c.Execute(ClipperLib::ctUnion, joined, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      // Outer boundaries counter-clockwise, islands clockwise; a cluster with an island is not
+      // known to be solid anywhere.
+      const bool solid = std::all_of(joined.begin(), joined.end(), [](const Path& q) { return ClipperLib::Orientation(q); });
+      for (Path& q : joined) {
+        if (ClipperLib::Orientation(q)) {
+          Blob blob;
+          blob.outer = std::move(q);
+          blob.solid = solid;
+          Add(std::move(blob));
+        } else {
+          Island island;
+          island.ring.assign(q.rbegin(), q.rend());
+          Box(island.ring, island.x1, island.y1, island.x2, island.y2);
+          island.area = ClipperLib::Area(island.ring);
+          islands_.push_back(std::move(island));
+        }
+      }
+    }
+    // Each blob's innermost island: islands nest, so the smallest that holds it.
+    std::sort(islands_.begin(), islands_.end(), [](const Island& x, const Island& y) { return x.area < y.area; });
+    if (!islands_.empty())
+      for (Blob& blob : blobs_)
+        for (size_t k = 0; k < islands_.size(); ++k)
+          if (Holds(islands_[k], blob.x1, blob.y1, blob.x2, blob.y2) && Inside(blob.outer, islands_[k].ring)) {
+            blob.in = static_cast<int>(k);
+            break;
+          }
+  }
+
+  // The region about pt, a point of the free board: its outer boundary (counter-clockwise), its
+  // holes (clockwise) and which of them are all copper; false when pt lies on a boundary.
+  bool Region(const IntPoint& pt, Path& outer, Paths& holes, std::vector<uint8_t>& solid) {
+    int in = -1;
+    for (size_t k = 0; k < islands_.size() && in < 0; ++k) {
+      const Island& island = islands_[k];
+      if (!Holds(island, pt.X, pt.Y, pt.X, pt.Y)) continue;
+      const int at = ClipperLib::PointInPolygon(pt, island.ring);
+      if (at == -1) return false;
+      if (at == 1) in = static_cast<int>(k);
+    }
+    const ClipperLib::PolyNode* piece = nullptr;
+    if (in >= 0) {
+      outer = Item(islands_, in).ring;
+    } else {
+      const ClipperLib::PolyTree& board = OpenBoard();
+      bool onEdge = false;
+      piece = Containing(board, pt, &onEdge);
+      if (piece == nullptr || onEdge) return false;
+      outer = piece->Contour;
+      if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
+      for (const ClipperLib::PolyNode* h : piece->Childs) {
+        holes.push_back(h->Contour);
+        if (ClipperLib::Orientation(holes.back())) std::reverse(holes.back().begin(), holes.back().end());
+        solid.push_back(0);
+      }
+      if (board.ChildCount() == 1) piece = nullptr;  // every blob of the open board lies in it
+    }
+    for (const Blob& blob : blobs_) {
+      if (blob.in != in || (in < 0 && blob.edge)) continue;
+      if (piece != nullptr && !Inside(blob.outer, piece->Contour)) continue;
+      holes.emplace_back(blob.outer.rbegin(), blob.outer.rend());
+      solid.push_back(blob.solid ? 1 : 0);
+    }
+    return outer.size() >= 3;
+  }
+
+ private:
+  static void Box(const Path& p, cInt& x1, cInt& y1, cInt& x2, cInt& y2) {
+    x1 = x2 = p.empty() ? 0 : p[0].X, y1 = y2 = p.empty() ? 0 : p[0].Y;
+    for (const IntPoint& q : p) x1 = std::min(x1, q.X), x2 = std::max(x2, q.X), y1 = std::min(y1, q.Y), y2 = std::max(y2, q.Y);
+  }
+  static bool Holds(const Island& i, cInt x1, cInt y1, cInt x2, cInt y2) {
+    return i.x1 <= x1 && i.y1 <= y1 && x2 <= i.x2 && y2 <= i.y2;
+  }
+  // Whether the ring a, which meets no boundary of b but maybe at points, lies inside b.
+  static bool Inside(const Path& a, const Path& b) {
+    for (const IntPoint& q : a) {
+      const int at = ClipperLib::PointInPolygon(q, b);
+      if (at != -1) return at == 1;
+    }
+    return false;
+  }
+  void Add(Blob blob) {
+    if (blob.outer.size() < 3) return;
+    Box(blob.outer, blob.x1, blob.y1, blob.x2, blob.y2);
+    blob.edge = blob.x1 <= lo_.X || blob.y1 <= lo_.Y || blob.x2 >= hi_.X || blob.y2 >= hi_.Y;
+    blobs_.push_back(std::move(blob));
+  }
+  // The open board: the board less the blobs of the open board that reach its edge, made once.
+  const ClipperLib::PolyTree& OpenBoard() {
+    if (!boardMade_) {
+      const Path rect = {{lo_.X, lo_.Y}, {hi_.X, lo_.Y}, {hi_.X, hi_.Y}, {lo_.X, hi_.Y}};
+      ClipperLib::Clipper c;
+      c.AddPath(rect, ClipperLib::ptSubject, true);
+      for (const Blob& blob : blobs_)
+        if (blob.edge && blob.in < 0) c.AddPath(blob.outer, ClipperLib::ptClip, true);
+      c.Execute(ClipperLib::ctDifference, board_, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      boardMade_ = true;
+    }
+    return board_;
+  }
+
+  IntPoint lo_, hi_;
+  std::vector<Blob> blobs_;
+  std::vector<Island> islands_;
+  bool boardMade_ = false;
+  ClipperLib::PolyTree board_;
+};
+
+// Whether the contour runs along a side of the window that is not on the board's edge (lo, hi).
+bool Touches(const Path& contour, const Path& window, const IntPoint& lo, const IntPoint& hi) {
+  const cInt x1 = window[0].X, y1 = window[0].Y, x2 = window[2].X, y2 = window[2].Y;
+  for (const IntPoint& p : contour)
+    if ((p.X == x1 && x1 != lo.X) || (p.X == x2 && x2 != hi.X) || (p.Y == y1 && y1 != lo.Y) || (p.Y == y2 && y2 != hi.Y))
+      return true;
+  return false;
 }
 
 // What a look for a fill point's region within a window found.
@@ -398,11 +441,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       }
     if (seeds.empty()) return;
     const std::vector<Grown> copper = GrownCopper(g.side[side], grow);
-    std::unique_ptr<FreeTiles> made;  // only when a region is larger than the largest window
-    auto tiles = [&]() -> FreeTiles& {
-      if (!made) made = std::make_unique<FreeTiles>(copper, P({b.x2, b.y2}), points);
-      return *made;
-    };
+    std::unique_ptr<CopperBlobs> blobs;  // only when a region is larger than the largest window
 
     struct Found {
       Path outer;
@@ -444,63 +483,11 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         found.push_back(std::move(r));
         continue;
       }
-      // A region that runs into a side of the window that is not the board's edge: the piece of
-      // the fill point's tile that holds it, then every piece joined to it across the tile lines.
-      const int t0 = tiles().TileOf(pt);
-      const FreeTiles::Tile& first = tiles().Get(t0);
-      bool onEdge = false;
-      const ClipperLib::PolyNode* n = Containing(first.tree, pt, &onEdge);
-      if (n == nullptr || onEdge) {
-        warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
-        continue;
-      }
-      const size_t p0 = static_cast<size_t>(std::find(first.nodes.begin(), first.nodes.end(), n) - first.nodes.begin());
-      std::vector<std::pair<int, size_t>> region = {{t0, p0}}, todo = region;
-      std::vector<std::vector<char>> seen(static_cast<size_t>(tiles().Count()));
-      auto mark = [&](int t, size_t p) {
-        auto& v = Item(seen, t);
-        if (v.empty()) v.assign(tiles().Get(t).pieces.size(), 0);
-        if (Item(v, p) != 0) return false;
-        Item(v, p) = 1;
-        return true;
-      };
-      mark(t0, p0);
-      while (!todo.empty()) {
-        const auto [t, p] = todo.back();
-        todo.pop_back();
-        for (int k4 = 0; k4 < 4; ++k4) {
-          const auto& mine = Item(tiles().Get(t).pieces, p).along[k4];
-          const int u = mine.empty() ? -1 : tiles().Across(t, k4);
-          if (u < 0) continue;
-          const FreeTiles::Tile& next = tiles().Get(u);
-          for (size_t q = 0; q < next.pieces.size(); ++q)
-            if (Share(mine, next.pieces[q].along[(k4 + 2) % 4]) && mark(u, q)) {
-              region.emplace_back(u, q);
-              todo.emplace_back(u, q);
-            }
-        }
-      }
-      if (region.size() == 1) {
-        r.outer = Item(first.pieces, p0).outer;
-      } else {
-        // The outer boundaries of the pieces joined: the copper across the tile lines becomes
-        // holes, the tile lines go.
-        ClipperLib::Clipper c;
-        for (const auto& [t, p] : region) c.AddPath(tiles().Overlapping(t, p), ClipperLib::ptSubject, true);
-        Paths joined;
-        c.Execute(ClipperLib::ctUnion, joined, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        // One region: one outer boundary (counter-clockwise, positive area), the rest holes.
-        for (Path& q : joined) {
-          if (ClipperLib::Orientation(q) && r.outer.empty()) r.outer = std::move(q);
-          else r.holes.push_back(std::move(q)), r.solid.push_back(0);
-        }
-      }
-      for (const auto& [t, p] : region) {
-        const FreeTiles::Piece& piece = Item(tiles().Get(t).pieces, p);
-        r.holes.insert(r.holes.end(), piece.holes.begin(), piece.holes.end());
-        r.solid.insert(r.solid.end(), piece.solid.begin(), piece.solid.end());
-      }
-      if (r.outer.size() < 3) {  // (the pieces joined to nothing: no region)
+      // A region that runs into a side of the window that is not the board's edge: from the blobs
+      // of the side's copper.
+      if (!blobs) blobs = std::make_unique<CopperBlobs>(copper, P({b.x1, b.y1}), P({b.x2, b.y2}));
+      r.holes.clear(), r.solid.clear();
+      if (!blobs->Region(pt, r.outer, r.holes, r.solid)) {
         warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
         continue;
       }

@@ -84,7 +84,7 @@ std::unique_ptr<Scheme> RingsBoard() {
 }
 
 // Two rings of tracks 3 m apart on side 1, a fill point in each and one outside both: a board far
-// wider than the tiles it may be cut into.
+// wider than the windows a region is first looked for in.
 std::unique_ptr<Scheme> WideBoard() {
   return MakeScheme({{0, 0, kPadPoint1}, {10, 0, kPadPoint1}, {10, 10, kPadPoint1}, {0, 10, kPadPoint1},
                      {5, 5, kPadFill1}, {3000, 0, kPadPoint1}, {3010, 0, kPadPoint1}, {3010, 10, kPadPoint1},
@@ -93,15 +93,15 @@ std::unique_ptr<Scheme> WideBoard() {
                      {5, 6, kTrackSide1}, {6, 7, kTrackSide1}, {7, 8, kTrackSide1}, {8, 5, kTrackSide1}});
 }
 
+ClipperLib::Path Path(const CamRing& ring) {
+  ClipperLib::Path p;
+  for (const CamPoint& q : ring) p.emplace_back(std::llround(q.x * 1e6), std::llround(q.y * 1e6));
+  return p;
+}
+
 ClipperLib::Paths Paths(const CamRegion& r) {
-  ClipperLib::Paths v;
-  auto add = [&](const CamRing& ring) {
-    ClipperLib::Path p;
-    for (const CamPoint& q : ring) p.emplace_back(std::llround(q.x * 1e6), std::llround(q.y * 1e6));
-    v.push_back(p);
-  };
-  add(r.outer);
-  for (const CamRing& h : r.holes) add(h);
+  ClipperLib::Paths v = {Path(r.outer)};
+  for (const CamRing& h : r.holes) v.push_back(Path(h));
   return v;
 }
 double Area(const ClipperLib::Paths& v) {
@@ -230,6 +230,35 @@ TEST(CamFillCompare, ThePourBoardHoldsWholeBoardRegions) {
   int deepest = 0;
   for (const CamRegion& r : g.side[0].fills) deepest = std::max(deepest, r.depth);
   EXPECT_EQ(deepest, 2);  // the ring in the ring, in the hole of the pour
+}
+
+// A hole said to be all copper holds no free board (no other fill lies in it), one that holds
+// another fill is not said to be, and on a board of details joined by tracks most holes are.
+TEST(CamFillCompare, HolesSaidToBeSolidHoldNoOtherFill) {
+  const auto s = PourBoard();
+  for (const bool joined : {false, true}) {
+    CamOptions o;
+    o.fillJoined = joined;
+    const CamGeometry g = BuildCamGeometry(*s, o);
+    for (int side = 0; side < 2; ++side) {
+      const std::vector<CamRegion>& fills = g.side[side].fills;
+      ASSERT_FALSE(fills.empty());
+      const CamRegion& pour = fills[0];
+      ASSERT_LE(pour.solid.size(), pour.holes.size());
+      size_t solid = 0, holding = 0;
+      for (size_t i = 0; i < pour.holes.size(); ++i) {
+        const ClipperLib::Path hole = Path(pour.holes[i]);
+        bool holds = false;
+        for (size_t k = 1; k < fills.size(); ++k)
+          holds = holds || ClipperLib::PointInPolygon(Path(fills[k].outer)[0], hole) == 1;
+        solid += CamSolidHole(pour, i);
+        holding += holds;
+        EXPECT_FALSE(holds && CamSolidHole(pour, i)) << "side " << side << " hole " << i;
+      }
+      EXPECT_GT(holding, 0u) << side;
+      EXPECT_GT(2 * solid, pour.holes.size()) << side;
+    }
+  }
 }
 
 }  // namespace
