@@ -213,7 +213,7 @@ TEST(CamFillCompare, GerbvDrawsTheSameCopper) {
 }
 
 // The whole-board pour is one region per side, larger than the first windows, reaching across
-// several tiles (to the edge clearance on either side), with the other fills inside its holes.
+// the board (to the edge clearance on either side), with the other fills inside its holes.
 TEST(CamFillCompare, ThePourBoardHoldsWholeBoardRegions) {
   const auto s = PourBoard();
   const CamOptions o;
