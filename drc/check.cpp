@@ -240,11 +240,26 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     }
     const Grid grid(shapes, lim.minGap);
     grid.Pairs(pair);
-    for (long e : edges)
-      grid.Near(L.copper[e].shape, [&](int k) {
+    // The edges in runs of a few that follow each other along one fill's outline, each run
+    // looked up in the grid at once.
+    constexpr size_t kRun = 16;
+    Vec<Shape> run;
+    for (size_t r0 = 0; r0 < edges.size();) {
+      size_t r1 = r0 + 1;
+      auto follows = [&](size_t k) {
+        const Layout::Item &a = L.copper[edges[k - 1]], &b = L.copper[edges[k]];
+        return a.fill == b.fill && a.shape.bx == b.shape.ax && a.shape.by == b.shape.ay;
+      };
+      while (r1 < edges.size() && r1 - r0 < kRun && follows(r1)) ++r1;
+      run.clear();
+      for (size_t k = r0; k < r1; ++k) run.push_back(L.copper[edges[k]].shape);
+      grid.NearEach(run.data(), run.size(), [&](size_t i, int k) {
+        const long e = edges[r0 + i];
         const int j = index[k];
         pair(-1 - static_cast<int>(std::min<long>(e, j)), -1 - static_cast<int>(std::max<long>(e, j)));
       });
+      r0 = r1;
+    }
     // Fill edges against the edges of other fills of the side: only those within another fill's
     // box can come within the tolerance of it.
     std::map<int, std::array<double, 4>> boxes;  // fill point -> the box of its edges

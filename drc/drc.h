@@ -78,6 +78,9 @@ class Grid {
   // Calls `f(j)` once for every shape j of the grid that comes within `reach` of the box of a
   // shape that is not in it.
   void Near(const Shape& s, const std::function<void(int)>& f) const;
+  // As Near for each of the n shapes s[0..n-1], calling `f(i, j)`, with one look in the grid for
+  // them all: for the edges of an outline that follow each other, whose boxes are close.
+  void NearEach(const Shape* s, size_t n, const std::function<void(size_t, int)>& f) const;
 
  private:
   Vec<double> box_;     // four per shape, grown by reach / 2

@@ -1,6 +1,7 @@
 // Distances between copper shapes (capsules and axis-aligned squares) and the uniform grid that
 // hands the check only the pairs of neighbours.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "drc/drc.h"
@@ -292,6 +293,41 @@ void Grid::Near(const Shape& s, const std::function<void(int)>& f) const {
         if (count < 64) found[count++] = j;
         else more.push_back(j);
         f(j);
+      }
+    }
+}
+
+void Grid::NearEach(const Shape* s, size_t n, const std::function<void(size_t, int)>& f) const {
+  if (nx_ == 0 || n == 0) return;
+  Vec<std::array<double, 4>> boxes(n);
+  double u[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (size_t i = 0; i < n; ++i) {
+    double b[4];
+    Bounds(s[i], b);
+    boxes[i] = {b[0] - reach_ / 2, b[1] - reach_ / 2, b[2] + reach_ / 2, b[3] + reach_ / 2};
+    u[0] = std::min(u[0], boxes[i][0]), u[1] = std::min(u[1], boxes[i][1]);
+    u[2] = std::max(u[2], boxes[i][2]), u[3] = std::max(u[3], boxes[i][3]);
+  }
+  if (u[2] < lo_[0] || u[3] < lo_[1]) return;
+  auto cellOf = [&](double v, double origin, long count) {
+    return std::clamp(static_cast<long>(std::floor((v - origin) / cell_)), 0L, count - 1);
+  };
+  const long cx1 = cellOf(u[0], lo_[0], nx_), cx2 = cellOf(u[2], lo_[0], nx_);
+  const long cy1 = cellOf(u[1], lo_[1], ny_), cy2 = cellOf(u[3], lo_[1], ny_);
+  std::vector<int> found;
+  for (long cy = cy1; cy <= cy2; ++cy)
+    for (long cx = cx1; cx <= cx2; ++cx) {
+      const long c = cy * nx_ + cx;
+      for (long e = cellStart_[c]; e < cellStart_[c + 1]; ++e) {
+        const int j = cellItems_[e];
+        const double bj[4] = {box_[4 * j], box_[4 * j + 1], box_[4 * j + 2], box_[4 * j + 3]};
+        if (!(u[0] <= bj[2] && bj[0] <= u[2] && u[1] <= bj[3] && bj[1] <= u[3])) continue;
+        if (std::find(found.begin(), found.end(), j) != found.end()) continue;  // met in another cell
+        found.push_back(j);
+        for (size_t i = 0; i < n; ++i) {
+          const std::array<double, 4>& b = boxes[i];
+          if (b[0] <= bj[2] && bj[0] <= b[2] && b[1] <= bj[3] && bj[1] <= b[3]) f(i, j);
+        }
       }
     }
 }
