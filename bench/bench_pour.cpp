@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "board/board.h"
 #include "cam/cam.h"
 #include "drc/drc.h"
+#include "platform/machine.h"
 #include "shell/shell.h"
 #include "view/view.h"
 
@@ -112,6 +114,40 @@ BENCHMARK(PourEditorKey)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same keys, to the first picture they show: the message that the work is under way, which
+// is what a user sees within a redraw of the key.
+void PourEditorFirstPicture(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  kb::StartEditor();
+  kb::MakeScheme(Board(state));
+  SetName("pour");
+  const bool check = state.range(1) == 0;
+  for (auto _ : state) {
+    Clock::time_point first{};
+    bool shown = false;
+    HeadlessOnPresent([&](const uint8_t*, int, int, const uint32_t*) {
+      if (!shown) first = Clock::now(), shown = true;
+    });
+    const Clock::time_point start = Clock::now();
+    if (check) DesignCheckKey('c');
+    else ExportGerber();
+    HeadlessOnPresent(nullptr);
+    if (!shown) {
+      state.SkipWithError("no picture shown");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(first - start).count());
+    ReleaseCheckOverlay();
+  }
+  state.SetLabel(std::string(check ? "c" : "g") + ", " + Label(state));
+}
+BENCHMARK(PourEditorFirstPicture)
+    ->ArgNames({"pour", "key"})
+    ->ArgsProduct({{1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);  // (the time counted is a small part of each run's)
 
 // Arg 1: which command: 0 gerber into a new directory, 1 check, 2 artwork (two-page PDF).
 void PourProcess(benchmark::State& state) {

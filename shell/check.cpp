@@ -61,11 +61,20 @@ void DrawNet() {
   }
 }
 
+// Whether the scheme has a fill point: its fills make the check take a while.
+bool HasFillPoint() {
+  for (int i = 0; i < MaxPin && bd.pin[i].p != kPadEnd; ++i)
+    if (IsFillPoint(bd.pin[i].p)) return true;
+  return false;
+}
+
 }  // namespace
 
 void DesignCheckKey(uint8_t key) {
   if (key != 'c' && key != 'n') return;
   if (key == 'n' && bd.NearPin == NoPin) return;
+  // A board with fills takes a while: the strip says so at once, before the work.
+  if (HasFillPoint()) ShowMessage(Esc('4') + Tr("Проверка..."));
   drc::Result r = drc::CheckScheme(bd, CamOptions{}, drc::Limits{});
   Clear();
   if (!r.fault.empty()) {

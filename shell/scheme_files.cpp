@@ -108,6 +108,8 @@ bool Save() {
 
 void ExportGerber() {
   const std::string dir = bd.Name.str() + "-gerber";
+  // The files and the artwork take a while: the strip says so at once, before the work.
+  ShowMessage(Esc('4') + Tr("Запись файлов для производства в ") + Cp866Name(dir) + "/...");
   CamOptions o;
   o.zip = true;
   o.padNets = netlist::NamedPadNets(bd, netlist::nl.have ? &netlist::nl.nets : nullptr);

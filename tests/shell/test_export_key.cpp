@@ -1,5 +1,7 @@
 // Key "g": the manufacturing files of the scheme in memory, saved or not, into NAME-gerber/, with
 // a message in the strip; a failure is told there too and the editor goes on.
+#include <optional>
+
 #include "tests/shell/shell_fixture.h"
 
 using namespace shelltest;
@@ -97,6 +99,28 @@ TEST_F(ExportKeyTest, ABoardTheFilesCannotHoldIsRefusedAndTheEditorGoesOn) {
   EXPECT_EQ(TextDiff(ScreenImage(), 20, GetMaxY() - 110,
                      "\xFF" "2" + Cp866("Проверка невозможна: площадка 1 в (1e+20, 10)"), M),
             "");
+}
+
+// On a board with a fill, "c" and "g" take a while: the first picture after the key already says
+// in the strip that the work is under way.
+TEST_F(ExportKeyTest, TheFirstPictureSaysTheWorkIsUnderWay) {
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}, {15, 15, kPadFill0}}, {{0, 1, kTrackSide0}}, {});
+  StartLayout();
+  SetName("t");
+  Load();
+  for (const bool check : {true, false}) {
+    std::optional<Image> first;
+    HeadlessOnPresent([&](const uint8_t*, int, int, const uint32_t*) {
+      if (!first) first = ScreenImage();
+    });
+    if (check) DesignCheckKey('c');
+    else ExportGerber();
+    HeadlessOnPresent(nullptr);
+    ASSERT_TRUE(first.has_value()) << check;
+    const std::string says = check ? Cp866("Проверка...") : Cp866("Запись файлов для производства в t-gerber/...");
+    EXPECT_EQ(TextDiff(*first, 20, GetMaxY() - 110, "\xFF" "4" + says, M), "") << check;
+  }
+  fs::remove_all("t-gerber");
 }
 
 }  // namespace
