@@ -184,6 +184,9 @@ struct CamGeometry {
   // taken out, and each detail's reference as stroked text beside its frame.
   std::vector<CamStroke> silk;
   CamBox outline;              // (0, 0) to the board's size
+  // How far, mm, every fill region surely keeps from all copper of its side (the clearance less
+  // the chords' tolerance and the rounding); -1 when nothing is known (joined fills, no fills).
+  double fillKeep = -1;
   std::vector<std::string> warnings;  // side conflicts, fill points that give no region
   CamFrame frame;  // how the scheme's coordinates became the board frame's
   // Why the scheme cannot be made (a coordinate or the extent past what the files can hold,

@@ -536,6 +536,10 @@ void BuildCamFills(const Scheme& s, const CamOptions& o, const CamFrame& f, CamG
   if (other.joinable()) other.join();
   else SideFills(s, o, f, g, 1, fills[1], warnings[1]);
   if (fault) std::rethrow_exception(fault);
+  // The fills lie outside the copper grown by the clearance, whose arcs' chords lie within the arc
+  // tolerance inside the arcs; their points lie within a unit of where they belong (and a
+  // micrometre more to spare).
+  g.fillKeep = o.fillJoined ? -1 : o.clearance - (kArcTolerance + 1000) / kUnits;
   for (int side = 0; side < 2; ++side) {
     g.side[side].fills = std::move(fills[side]);
     g.warnings.insert(g.warnings.end(), warnings[side].begin(), warnings[side].end());

@@ -241,10 +241,12 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     const Grid grid(shapes, lim.minGap);
     grid.Pairs(pair);
     // The edges in runs of a few that follow each other along one fill's outline, each run
-    // looked up in the grid at once.
+    // looked up in the grid at once; none when the fills surely keep far enough from all copper
+    // that no approach of theirs could be kept (they were made so: neither joins nor faults).
     constexpr size_t kRun = 16;
     Vec<Shape> run;
-    for (size_t r0 = 0; r0 < edges.size();) {
+    const bool clear = L.fillKeep > L.tolerance && L.fillKeep >= lim.minGap - L.tolerance;
+    for (size_t r0 = 0; r0 < edges.size() && !clear;) {
       size_t r1 = r0 + 1;
       auto follows = [&](size_t k) {
         const Layout::Item &a = L.copper[edges[k - 1]], &b = L.copper[edges[k]];

@@ -113,6 +113,7 @@ struct Layout {
   double outline[4] = {0, 0, 0, 0};  // minX, minY, maxX, maxY
   bool hasOutline = false;
   double tolerance = 0.005;  // how far polygon edges may stray from the exact copper, mm
+  double fillKeep = -1;      // how far every fill surely keeps from all copper, mm (-1: unknown)
 };
 
 struct Limits {

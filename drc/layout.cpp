@@ -30,6 +30,7 @@ bool InRegion(const CamRegion& r, double x, double y) {
 
 Layout LayoutOf(const Scheme& s, const CamGeometry& g) {
   Layout L;
+  L.fillKeep = g.fillKeep;
   const CamFrame& f = g.frame;
   // The board frame back to the scheme's: undo the shift, turn y back, mirror x back.
   auto back = [&](CamPoint p, double& x, double& y) {
