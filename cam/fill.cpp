@@ -215,6 +215,158 @@ bool MayMeet(const Grown& g, const Grown& h) {
          SegmentDistance(g.ax, g.ay, g.bx, g.by, h.ax, h.ay, h.bx, h.by) <= g.r + h.r;
 }
 
+// The union of two convex counter-clockwise outlines a and b into `out` (one outline, both, or
+// the one that holds the other), found by walking round them and changing from one to the other
+// where their edges cross: the same outline a general union gives, for the commonest cluster of
+// two shapes in a fraction of its time. Two that only touch at a corner of both stay two. False,
+// with nothing made, where edges touch otherwise or run along each other (the general union takes
+// those).
+bool ConvexUnion(const Path& a, const Path& b, Paths& out) {
+  const size_t na = a.size(), nb = b.size();
+  if (na < 3 || nb < 3 || !ClipperLib::Orientation(a) || !ClipperLib::Orientation(b)) return false;
+  using Wide = __int128;
+  // Which side of p-q the point r lies on: > 0 left (inside, for a counter-clockwise outline).
+  auto turn = [](const IntPoint& p, const IntPoint& q, const IntPoint& r) {
+    const Wide v = static_cast<Wide>(q.X - p.X) * (r.Y - p.Y) - static_cast<Wide>(q.Y - p.Y) * (r.X - p.X);
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+  };
+  // A point where edge i of a crosses edge j of b: where along each, and the point.
+  struct Cross {
+    size_t i, j;
+    double ta, tb;
+    IntPoint at;
+    bool intoB;  // a goes into b here
+  };
+  std::vector<Cross> cross;
+  bool touch = false;  // at a corner of both
+  // Only the edges of each within the other's box can meet it.
+  auto box = [](const Path& o, cInt v[4]) {
+    v[0] = v[2] = o[0].X, v[1] = v[3] = o[0].Y;
+    for (const IntPoint& q : o) v[0] = std::min(v[0], q.X), v[2] = std::max(v[2], q.X), v[1] = std::min(v[1], q.Y), v[3] = std::max(v[3], q.Y);
+  };
+  auto within = [](const Path& o, const cInt v[4], std::vector<size_t>& edges) {
+    const size_t n = o.size();
+    for (size_t k = 0; k < n; ++k) {
+      const IntPoint &u = o[k], &w = o[(k + 1) % n];
+      if (std::max(u.X, w.X) >= v[0] && std::min(u.X, w.X) <= v[2] && std::max(u.Y, w.Y) >= v[1] && std::min(u.Y, w.Y) <= v[3])
+        edges.push_back(k);
+    }
+  };
+  cInt boxA[4], boxB[4];
+  box(a, boxA), box(b, boxB);
+  thread_local std::vector<size_t> edgesA, edgesB;
+  edgesA.clear(), edgesB.clear();
+  within(a, boxB, edgesA), within(b, boxA, edgesB);
+  for (size_t i : edgesA) {
+    const IntPoint &p0 = a[i], &p1 = a[(i + 1) % na];
+    const cInt ax1 = std::min(p0.X, p1.X), ax2 = std::max(p0.X, p1.X), ay1 = std::min(p0.Y, p1.Y), ay2 = std::max(p0.Y, p1.Y);
+    for (size_t j : edgesB) {
+      const IntPoint &q0 = b[j], &q1 = b[(j + 1) % nb];
+      if (std::max(q0.X, q1.X) < ax1 || std::min(q0.X, q1.X) > ax2 || std::max(q0.Y, q1.Y) < ay1 ||
+          std::min(q0.Y, q1.Y) > ay2)
+        continue;
+      const int s0 = turn(q0, q1, p0), s1 = turn(q0, q1, p1), s2 = turn(p0, p1, q0), s3 = turn(p0, p1, q1);
+      if (s0 == 0 || s1 == 0 || s2 == 0 || s3 == 0) {
+        // Touching or along each other, where the boxes meet: unless plainly apart or meeting at a
+        // corner of both (and nowhere else along these two edges), not ours.
+        if ((s0 == 0 || s1 == 0 || s0 != s1) && (s2 == 0 || s3 == 0 || s2 != s3)) {
+          const bool corner = p0 == q0 || p0 == q1 || p1 == q0 || p1 == q1;
+          // (on one line: along each other where they overlap in more than that corner)
+          const bool wide = std::abs(p1.X - p0.X) >= std::abs(p1.Y - p0.Y);
+          auto lo = [&](const IntPoint& u, const IntPoint& v) { return wide ? std::min(u.X, v.X) : std::min(u.Y, v.Y); };
+          auto hi = [&](const IntPoint& u, const IntPoint& v) { return wide ? std::max(u.X, v.X) : std::max(u.Y, v.Y); };
+          const bool along = s0 == 0 && s1 == 0 && std::min(hi(p0, p1), hi(q0, q1)) > std::max(lo(p0, p1), lo(q0, q1));
+          if (!corner || along) return false;
+          touch = true;
+        }
+        continue;
+      }
+      if (s0 == s1 || s2 == s3) continue;
+      const double dx = static_cast<double>(p1.X - p0.X), dy = static_cast<double>(p1.Y - p0.Y);
+      const double ex = static_cast<double>(q1.X - q0.X), ey = static_cast<double>(q1.Y - q0.Y);
+      const double den = dx * ey - dy * ex;
+      const double fx = static_cast<double>(q0.X - p0.X), fy = static_cast<double>(q0.Y - p0.Y);
+      const double ta = (fx * ey - fy * ex) / den, tb = (fx * dy - fy * dx) / den;
+      cross.push_back({i, j, ta, tb, IntPoint(Round(static_cast<double>(p0.X) + ta * dx), Round(static_cast<double>(p0.Y) + ta * dy)),
+                       s1 > 0});
+    }
+  }
+  // Whether a point lies strictly inside the other outline (all turns left).
+  auto inside = [&](const IntPoint& r, const Path& o) {
+    for (size_t k = 0; k < o.size(); ++k)
+      if (turn(o[k], o[(k + 1) % o.size()], r) <= 0) return false;
+    return true;
+  };
+  // A point surely inside an outline: the mean of its corners.
+  auto middle = [](const Path& o) {
+    double x = 0, y = 0;
+    for (const IntPoint& q : o) x += static_cast<double>(q.X), y += static_cast<double>(q.Y);
+    return IntPoint(Round(x / static_cast<double>(o.size())), Round(y / static_cast<double>(o.size())));
+  };
+  out.clear();
+  if (cross.empty()) {  // apart, touching at a corner, or one within the other
+    if (inside(middle(a), b)) out.push_back(b);
+    else if (inside(middle(b), a)) out.push_back(a);
+    else out.push_back(a), out.push_back(b);
+    return true;
+  }
+  if (touch || cross.size() % 2 != 0) return false;
+  // The crossings in order along a and along b.
+  std::vector<size_t> alongA(cross.size()), alongB(cross.size()), placeA(cross.size()), placeB(cross.size());
+  for (size_t k = 0; k < cross.size(); ++k) alongA[k] = alongB[k] = k;
+  std::sort(alongA.begin(), alongA.end(), [&](size_t x, size_t y) {
+    return std::pair(cross[x].i, cross[x].ta) < std::pair(cross[y].i, cross[y].ta);
+  });
+  std::sort(alongB.begin(), alongB.end(), [&](size_t x, size_t y) {
+    return std::pair(cross[x].j, cross[x].tb) < std::pair(cross[y].j, cross[y].tb);
+  });
+  for (size_t k = 0; k < cross.size(); ++k) placeA[alongA[k]] = k, placeB[alongB[k]] = k;
+  for (size_t k = 0; k + 1 < cross.size(); ++k)
+    if ((cross[alongA[k]].i == cross[alongA[k + 1]].i && cross[alongA[k]].ta == cross[alongA[k + 1]].ta) ||
+        (cross[alongB[k]].j == cross[alongB[k + 1]].j && cross[alongB[k]].tb == cross[alongB[k + 1]].tb))
+      return false;
+  // From each crossing where a leaves b (b goes into a): along a to its next crossing, where a goes
+  // into b, then along b to b's next crossing, and so on round.
+  Path loop;
+  auto emit = [&](const IntPoint& p) {
+    if (loop.empty() || !(loop.back() == p)) loop.push_back(p);
+  };
+  std::vector<char> used(cross.size(), 0);
+  for (size_t start = 0; start < cross.size(); ++start) {
+    if (cross[start].intoB || used[start] != 0) continue;
+    loop.clear();
+    size_t k = start;
+    bool onA = true;
+    for (size_t steps = 0;; ++steps) {
+      if (steps > 2 * cross.size()) return false;
+      used[k] = 1;
+      emit(cross[k].at);
+      // Along the one we are on, from crossing k to the next crossing on it.
+      const size_t next = onA ? alongA[(placeA[k] + 1) % cross.size()] : alongB[(placeB[k] + 1) % cross.size()];
+      const Path& p = onA ? a : b;
+      const size_t n = p.size();
+      size_t e = onA ? cross[k].i : cross[k].j;
+      const size_t eNext = onA ? cross[next].i : cross[next].j;
+      const double t = onA ? cross[k].ta : cross[k].tb, tNext = onA ? cross[next].ta : cross[next].tb;
+      if (!(e == eNext && tNext > t && next != k))
+        do {
+          e = (e + 1) % n;
+          emit(p[e]);
+        } while (e != eNext);
+      // (on a the next crossing goes into b, on b into a: change over)
+      if (onA != cross[next].intoB) return false;
+      k = next;
+      onA = !onA;
+      if (k == start) break;
+      if (used[k] != 0 && onA) return false;
+    }
+    if (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+    if (loop.size() < 3 || !ClipperLib::Orientation(loop)) return false;
+    out.push_back(loop);
+  }
+  return out.size() == 1;  // two convex outlines that cross: one outline
+}
+
 // The grown copper of one side as disjoint blobs, and the free board they enclose as islands. The
 // shapes that may meet are joined into clusters and each cluster's union is made on its own: a
 // union over the whole board is slow, as every edge of it is met on every scan line, while a
@@ -269,6 +421,14 @@ class CopperBlobs {
         continue;
       }
       if (m.empty()) continue;
+      if (m.size() == 2 && ConvexUnion(copper[m[0]].path, copper[m[1]].path, joined)) {
+        for (Path& q : joined) {
+          Blob blob;
+          blob.outer = std::move(q);
+          Add(std::move(blob));
+        }
+        continue;
+      }
       c.Clear();
       for (size_t i : m) c.AddPath(copper[i].path, ClipperLib::ptSubject, true);
       joined.clear();
