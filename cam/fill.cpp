@@ -291,22 +291,27 @@ bool ConvexUnion(const Path& a, const Path& b, Paths& out) {
                        s1 > 0});
     }
   }
-  // Whether a point lies strictly inside the other outline (all turns left).
-  auto inside = [&](const IntPoint& r, const Path& o) {
-    for (size_t k = 0; k < o.size(); ++k)
-      if (turn(o[k], o[(k + 1) % o.size()], r) <= 0) return false;
-    return true;
-  };
-  // A point surely inside an outline: the mean of its corners.
-  auto middle = [](const Path& o) {
-    double x = 0, y = 0;
-    for (const IntPoint& q : o) x += static_cast<double>(q.X), y += static_cast<double>(q.Y);
-    return IntPoint(Round(x / static_cast<double>(o.size())), Round(y / static_cast<double>(o.size())));
+  // Where the corners of p lie against the other outline o: 1 inside, -1 outside (of the first
+  // corner not on its boundary: with no crossing, all the others lie on the same side), 0 all on it.
+  auto where = [&](const Path& p, const Path& o) {
+    for (const IntPoint& r : p) {
+      int least = 1;
+      for (size_t k = 0; k < o.size() && least > -1; ++k) least = std::min(least, turn(o[k], o[(k + 1) % o.size()], r));
+      if (least != 0) return least;
+    }
+    return 0;
   };
   out.clear();
   if (cross.empty()) {  // apart, touching at a corner, or one within the other
-    if (inside(middle(a), b)) out.push_back(b);
-    else if (inside(middle(b), a)) out.push_back(a);
+    const int aInB = where(a, b);
+    if (aInB == 0) return false;
+    if (aInB > 0) {
+      out.push_back(b);
+      return true;
+    }
+    const int bInA = where(b, a);
+    if (bInA == 0) return false;
+    if (bInA > 0) out.push_back(a);
     else out.push_back(a), out.push_back(b);
     return true;
   }

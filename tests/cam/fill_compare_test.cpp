@@ -93,6 +93,18 @@ std::unique_ptr<Scheme> WideBoard() {
                      {5, 6, kTrackSide1}, {6, 7, kTrackSide1}, {7, 8, kTrackSide1}, {8, 5, kTrackSide1}});
 }
 
+// Pairs of pads in a row, each pair apart from the rest, with a pour on each side around them:
+// round pads that overlap, two that touch at a point, a side point within a large pad, a square
+// and a round pad that overlap, a square and a round pad near enough for their circles to meet
+// but apart, two squares that overlap, and a side point within a large pad placed after it.
+std::unique_ptr<Scheme> PairsBoard() {
+  return MakeScheme({{0, 0, kPadRoundLarge}, {2.5f, 0, kPadRound}, {6, 0, kPadRound}, {8.5f, 0, kPadRound},
+                     {12, 0, kPadRoundLarge}, {12.5f, 0.3f, kPadPoint0}, {16, 0, kPadSquare}, {18.2f, 0.5f, kPadRound},
+                     {22, 0, kPadSquare}, {24.5f, 0, kPadRound}, {28, 0, kPadSquareLarge}, {29.9f, 1.0f, kPadSquare},
+                     {33.4f, -0.3f, kPadPoint0}, {34, 0, kPadRoundLarge}, {5, 2.5f, kPadFill0}, {5, -2.0f, kPadFill1}},
+                    {});
+}
+
 ClipperLib::Path Path(const CamRing& ring) {
   ClipperLib::Path p;
   for (const CamPoint& q : ring) p.emplace_back(std::llround(q.x * 1e6), std::llround(q.y * 1e6));
@@ -230,6 +242,19 @@ TEST(CamFillCompare, ThePourBoardHoldsWholeBoardRegions) {
   int deepest = 0;
   for (const CamRegion& r : g.side[0].fills) deepest = std::max(deepest, r.depth);
   EXPECT_EQ(deepest, 2);  // the ring in the ring, in the hole of the pour
+}
+
+TEST(CamFillCompare, PairsOfPadsJoinedAsTheEarlierFillsJoinedThem) {
+  const auto pairs = PairsBoard();
+  CamOptions joined, close, wide;
+  joined.fillJoined = true;
+  joined.viewFromBottom = true;
+  close.clearance = 0.2;
+  wide.clearance = 1.3;
+  for (const auto& [what, o] : {std::pair{"default", CamOptions{}}, {"joined, seen from the bottom", joined},
+                                {"clearance 0.2", close}, {"clearance 1.3", wide}})
+    Compare(*pairs, o, what, false);
+  if (camt::Sh("gerbv --version").code == 0) Compare(*pairs, CamOptions{}, "pictures", true);
 }
 
 // A hole said to be all copper holds no free board (no other fill lies in it), one that holds
