@@ -96,12 +96,12 @@ std::unique_ptr<Scheme> WideBoard() {
 // Pairs of pads in a row, each pair apart from the rest, with a pour on each side around them:
 // round pads that overlap, two that touch at a point, a side point within a large pad, a square
 // and a round pad that overlap, a square and a round pad near enough for their circles to meet
-// but apart, two squares that overlap, and a side point within a large pad placed after it.
+// but apart, two squares that overlap, and a round pad within a large square one after it.
 std::unique_ptr<Scheme> PairsBoard() {
   return MakeScheme({{0, 0, kPadRoundLarge}, {2.5f, 0, kPadRound}, {6, 0, kPadRound}, {8.5f, 0, kPadRound},
                      {12, 0, kPadRoundLarge}, {12.5f, 0.3f, kPadPoint0}, {16, 0, kPadSquare}, {18.2f, 0.5f, kPadRound},
                      {22, 0, kPadSquare}, {24.5f, 0, kPadRound}, {28, 0, kPadSquareLarge}, {29.9f, 1.0f, kPadSquare},
-                     {33.4f, -0.3f, kPadPoint0}, {34, 0, kPadRoundLarge}, {5, 2.5f, kPadFill0}, {5, -2.0f, kPadFill1}},
+                     {33.9f, 0.1f, kPadRound}, {34, 0, kPadSquareLarge}, {5, 2.5f, kPadFill0}, {5, -2.0f, kPadFill1}},
                     {});
 }
 
