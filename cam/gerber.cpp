@@ -34,10 +34,21 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
+// v rounded to the nearest whole number, halves away from zero: std::llround's result, without its
+// call, for |v| < 2^52 (the coordinates are far within); beyond that, or NaN, std::llround itself.
+long long Round(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
+  long long i = static_cast<long long>(v);  // towards zero
+  const double f = v - static_cast<double>(i);  // exact
+  if (f >= 0.5) ++i;
+  else if (f <= -0.5) --i;
+  return i;
+}
+
 // v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4): as
 // Fixed(v, 6) without the formatting of a floating-point number.
 std::string Micro6(double v) {
-  long long u = std::llround(v * 1e6);
+  long long u = Round(v * 1e6);
   std::string s = u < 0 ? "-" : "";
   if (u < 0) u = -u;
   std::string frac = std::to_string(u % 1000000);
@@ -52,7 +63,7 @@ void AppendXY(std::string& out, CamPoint p, const char* op) {
   size_t n = 0;
   const auto put = [&](char letter, double mm) {
     b[n++] = letter;
-    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, std::llround(mm * 1e6)).ptr - b.data());
+    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, Round(mm * 1e6)).ptr - b.data());
   };
   put('X', p.x);
   put('Y', p.y);
@@ -113,9 +124,15 @@ std::string Attr(CamX2 x2, const std::string& a) {
 struct Layer {
   CamX2 x2;
   std::string head, apertures, body;
-  std::map<std::string, int> codes;  // "function|template" -> D code
+  struct Aperture {
+    std::string fn, tmpl;
+    int code;
+  };
+  std::vector<Aperture> defined;      // in the order of their codes
+  std::map<std::string, int> codes;  // "function|template" -> D code, for a layer of many apertures
   int next = 10, current = -1;
   std::string net, pin;  // the object attributes now set ("" for none)
+  std::string usedFn, usedTmpl;  // the aperture last selected (current)
 
   Layer(const Meta& m, const std::string& what, const std::string& fileFunction, const char* polarity)
       : x2(m.o->x2) {
@@ -131,16 +148,31 @@ struct Layer {
   std::string A(const std::string& a) const { return Attr(x2, a); }
   // Selects the aperture (defined on first use) with its function ("" for none).
   void Use(const std::string& fn, const std::string& tmpl) {
-    const std::string key = fn + "|" + tmpl;
-    auto it = codes.find(key);
-    if (it == codes.end()) {
+    if (current >= 0 && tmpl == usedTmpl && fn == usedFn) return;  // selected already
+    usedFn = fn, usedTmpl = tmpl;
+    // A layer has a few apertures: those are looked up in turn, many through the map.
+    int code = -1;
+    if (defined.size() <= 32) {
+      for (const Aperture& a : defined)
+        if (a.tmpl == tmpl && a.fn == fn) code = a.code;
+    } else {
+      const auto it = codes.find(fn + "|" + tmpl);
+      if (it != codes.end()) code = it->second;
+    }
+    if (code < 0) {
       if (!fn.empty()) apertures += A("TA.AperFunction," + fn);
       apertures += "%ADD" + std::to_string(next) + tmpl + "*%\n";
       if (!fn.empty()) apertures += A("TD.AperFunction");
-      it = codes.emplace(key, next++).first;
+      code = next++;
+      codes.emplace(fn + "|" + tmpl, code);
+      defined.push_back({fn, tmpl, code});
     }
-    if (it->second != current) body += "D" + std::to_string(it->second) + "*\n";
-    current = it->second;
+    if (code != current) {
+      body += 'D';
+      body += std::to_string(code);
+      body += "*\n";
+    }
+    current = code;
   }
   // The object attributes of what follows: its net and its component pin ("REF,PIN").
   void Object(const std::string& n, const std::string& p) {
@@ -165,7 +197,15 @@ struct Layer {
     Polyline(r, true);
     body += "G37*\n";
   }
-  std::string Text() { return head + apertures + body + (net.empty() && pin.empty() ? "" : A("TD")) + "M02*\n"; }
+  std::string Text() {
+    std::string t;
+    t.reserve(head.size() + apertures.size() + body.size() + 32);
+    t += head;
+    t += apertures;
+    t += body;
+    if (!net.empty() || !pin.empty()) t += A("TD");
+    return t += "M02*\n";
+  }
 };
 
 std::string Circle(double d) { return "C," + Fixed(d, 6); }
@@ -183,8 +223,9 @@ struct Templates {
   }
 };
 
-std::string NetOf(const CamOptions& o, long pad) {
-  return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : "";
+const std::string& NetOf(const CamOptions& o, long pad) {
+  static const std::string none;
+  return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : none;
 }
 std::string PinOf(const CamGeometry& g, long pad) {
   if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return "";
@@ -214,12 +255,13 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
     if (t.width != lastWidth) round = Circle(t.width), lastWidth = t.width;
     l.Use("Conductor", round);
     // A track's net is that of its ends' pads.
-    std::string n;
+    static const std::string none;
+    const std::string* n = &none;
     if (s != nullptr && t.track < MaxLines) {
-      n = NetOf(o, s->lines[t.track].p1);
-      if (n.empty()) n = NetOf(o, s->lines[t.track].p2);
+      n = &NetOf(o, s->lines[t.track].p1);
+      if (n->empty()) n = &NetOf(o, s->lines[t.track].p2);
     }
-    l.Object(n, "");
+    l.Object(*n, none);
     l.Draw(t.a, t.b);
   }
   Templates tmpl;

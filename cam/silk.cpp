@@ -270,11 +270,15 @@ void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
         if (!BoxClear(x1, y1, x2, y2, keeps)) continue;
         // Nor over another reference or across a frame.
         bool clear = true;
-        for (const CamBox& t : texts) clear = clear && (t.x2 <= x1 || t.x1 >= x2 || t.y2 <= y1 || t.y1 >= y2);
-        for (const CamBox& fb : g.frames) {
+        for (size_t i = 0; clear && i < texts.size(); ++i) {
+          const CamBox& t = texts[i];
+          clear = t.x2 <= x1 || t.x1 >= x2 || t.y2 <= y1 || t.y1 >= y2;
+        }
+        for (size_t i = 0; clear && i < g.frames.size(); ++i) {
+          const CamBox& fb = g.frames[i];
           const bool across = fb.x1 - half < x2 && fb.x2 + half > x1 && fb.y1 - half < y2 && fb.y2 + half > y1;
           const bool within = fb.x1 + half < x1 && fb.x2 - half > x2 && fb.y1 + half < y1 && fb.y2 - half > y2;
-          clear = clear && (!across || within);
+          clear = !across || within;
         }
         if (!clear) continue;
         Text(ref, p, g.silk);
