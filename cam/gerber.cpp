@@ -45,21 +45,26 @@ long long Round(double v) {
   return i;
 }
 
-// v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4): as
-// Fixed(v, 6) without the formatting of a floating-point number.
-std::string Micro6(double v) {
+// Appends v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4):
+// as Fixed(v, 6) without the formatting of a floating-point number.
+void AppendMicro6(std::string& out, double v) {
   long long u = Round(v * 1e6);
-  std::string s = u < 0 ? "-" : "";
-  if (u < 0) u = -u;
-  std::string frac = std::to_string(u % 1000000);
-  return s + std::to_string(u / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
+  std::array<char, 32> b;
+  size_t n = 0;
+  if (u < 0) b[n++] = '-', u = -u;
+  n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + 24, u / 1000000).ptr - b.data());
+  b[n++] = '.';
+  long long frac = u % 1000000;
+  for (int k = 5; k >= 0; --k, frac /= 10) b[n + static_cast<size_t>(k)] = static_cast<char>('0' + frac % 10);
+  out.append(b.data(), n + 6);
 }
 
 // Appends "X<x>Y<y>" and then op to out, the coordinates in the 4.6 format (integers of 1e-6 mm,
 // leading zeros left out; the geometry keeps every coordinate within 0..kCamMaxCoord), the digits
 // written in place: a pour over the board has tens of thousands of points.
-void AppendXY(std::string& out, CamPoint p, const char* op) {
-  std::array<char, 72> b;  // two numbers of at most 20 digits and a sign, the letters, op
+template <size_t N>
+void AppendXY(std::string& out, CamPoint p, const char (&op)[N]) {
+  std::array<char, 48 + N> b;  // two numbers of at most 20 digits and a sign, the letters, op
   size_t n = 0;
   const auto put = [&](char letter, double mm) {
     b[n++] = letter;
@@ -67,8 +72,8 @@ void AppendXY(std::string& out, CamPoint p, const char* op) {
   };
   put('X', p.x);
   put('Y', p.y);
-  for (const char* c = op; *c != '\0' && n < b.size(); ++c) b[n++] = *c;
-  out.append(b.data(), n);
+  std::copy(op, op + N - 1, b.data() + n);
+  out.append(b.data(), n + N - 1);
 }
 
 // ISO 8601 in UTC.
@@ -82,6 +87,10 @@ std::string CreationDate() {
 }
 
 // A name as a field of an attribute: no commas, asterisks, percent signs or non-ASCII bytes.
+void AppendField(std::string& out, const std::string& s) {
+  for (unsigned char ch : s) out += (ch >= 0x20 && ch < 0x7F && ch != ',' && ch != '*' && ch != '%') ? static_cast<char>(ch) : '_';
+  if (s.empty()) out += '_';
+}
 std::string Field(const std::string& s) {
   std::string r;
   for (unsigned char ch : s) r += (ch >= 0x20 && ch < 0x7F && ch != ',' && ch != '*' && ch != '%') ? static_cast<char>(ch) : '_';
@@ -176,9 +185,31 @@ struct Layer {
   }
   // The object attributes of what follows: its net and its component pin ("REF,PIN").
   void Object(const std::string& n, const std::string& p) {
-    if (n != net) body += n.empty() ? A("TD.N") : A("TO.N," + Field(n));
-    if (p != pin) body += p.empty() ? A("TD.P") : A("TO.P," + p);
-    net = n, pin = p;
+    if (n != net) {
+      if (n.empty())
+        body += A("TD.N");
+      else
+        AppendAttr("TO.N,", n, true);
+      net = n;
+    }
+    if (p != pin) {
+      if (p.empty())
+        body += A("TD.P");
+      else
+        AppendAttr("TO.P,", p, false);
+      pin = p;
+    }
+  }
+  // Appends Attr(x2, what + value) to the body, the value taken as Field(value) when `field`.
+  void AppendAttr(const char* what, const std::string& value, bool field) {
+    if (x2 == CamX2::None) return;
+    body += x2 == CamX2::Attributes ? "%" : "G04 #@! ";
+    body += what;
+    if (field)
+      AppendField(body, value);
+    else
+      body += value;
+    body += x2 == CamX2::Attributes ? "*%\n" : "*\n";
   }
   void Flash(CamPoint p) { AppendXY(body, p, "D03*\n"); }
   void Draw(CamPoint a, CamPoint b) {
@@ -227,9 +258,15 @@ const std::string& NetOf(const CamOptions& o, long pad) {
   static const std::string none;
   return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : none;
 }
-std::string PinOf(const CamGeometry& g, long pad) {
-  if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return "";
-  return Field(g.padRef[static_cast<size_t>(pad)]) + "," + std::to_string(g.padPin[static_cast<size_t>(pad)]);
+// The pad's "REF,PIN" into out ("" for none).
+void PinOf(const CamGeometry& g, long pad, std::string& out) {
+  out.clear();
+  if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return;
+  AppendField(out, g.padRef[static_cast<size_t>(pad)]);
+  out += ',';
+  char b[16];
+  const auto r = std::to_chars(b, b + sizeof b, g.padPin[static_cast<size_t>(pad)]);
+  out.append(b, r.ptr);
 }
 
 std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int side, const Scheme* s) {
@@ -265,9 +302,15 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
     l.Draw(t.a, t.b);
   }
   Templates tmpl;
+  const std::string pad = "ComponentPad", conductor = "Conductor";
+  std::string pin;
   for (const CamFlash& f : cs.flashes) {
-    l.Use(f.throughHole ? "ComponentPad" : "Conductor", tmpl.Of(f, 0));
-    l.Object(NetOf(o, f.pad), f.throughHole ? PinOf(g, f.pad) : "");
+    l.Use(f.throughHole ? pad : conductor, tmpl.Of(f, 0));
+    if (f.throughHole)
+      PinOf(g, f.pad, pin);
+    else
+      pin.clear();
+    l.Object(NetOf(o, f.pad), pin);
     l.Flash(f.at);
   }
   return l.Text();
@@ -334,7 +377,13 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   for (size_t i = 0; i < tools.size(); ++i) {
     t += "T" + std::to_string(i + 1) + "\n";
     for (const CamHole& h : g.holes)
-      if (h.tool == tools[i]) t += "X" + Micro6(h.at.x) + "Y" + Micro6(h.at.y) + "\n";
+      if (h.tool == tools[i]) {
+        t += 'X';
+        AppendMicro6(t, h.at.x);
+        t += 'Y';
+        AppendMicro6(t, h.at.y);
+        t += '\n';
+      }
   }
   return t + "M30\n";
 }
