@@ -4,7 +4,7 @@
 // The artwork (cairo and the many libraries it loads) is not linked into kelmo-export itself, so
 // that the other subcommands start quickly: `kelmo-export artwork` runs the program built from
 // this same file with KELMO_EXPORT_ARTWORK, which holds every subcommand, as
-// ../libexec/kelmo-artwork beside it (in the build tree and installed alike).
+// ../libexec/kelmo/kelmo-artwork beside it (in the build tree and installed alike).
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +29,7 @@ namespace {
 // Replaces this process with the artwork program, the same arguments after the program's name;
 // returns only when it cannot be run.
 int ArtworkCommand(int argc, char** argv) {
-  const std::string program = (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../libexec/kelmo-artwork";
+  const std::string program = (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../libexec/kelmo/kelmo-artwork";
   std::vector<char*> args{const_cast<char*>(program.c_str())};
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);

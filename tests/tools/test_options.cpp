@@ -128,13 +128,13 @@ TEST(Options, KelmoExport) {
               });
 }
 
-// kelmo-export runs its artwork subcommand as ../libexec/kelmo-artwork and loads neither cairo
+// kelmo-export runs its artwork subcommand as ../libexec/kelmo/kelmo-artwork and loads neither cairo
 // nor libzip at its start (they come with that program and with the first zip). A copy without
 // that program beside it still does the rest, and its artwork fails with exit code 2, naming the
 // program it looked for.
 TEST(Options, KelmoExportArtworkIsItsOwnProgram) {
   const std::string exe = std::string(KELMO_BINARY_DIR) + "/bin/kelmo-export";
-  ASSERT_TRUE(fs::exists(std::string(KELMO_BINARY_DIR) + "/libexec/kelmo-artwork"));
+  ASSERT_TRUE(fs::exists(std::string(KELMO_BINARY_DIR) + "/libexec/kelmo/kelmo-artwork"));
   const fs::path dir = ScratchDir("options");
   const RunResult libs = RunIn(dir, {"-c", "ldd \"$0\"", exe}, {}, 60, "sh");
   EXPECT_EQ(libs.code, 0) << libs.out;
@@ -150,7 +150,7 @@ TEST(Options, KelmoExportArtworkIsItsOwnProgram) {
                               env, 60, "sh");
   EXPECT_EQ(art.code, 2);
   const std::string err = ReadFile(dir / "stderr.txt");
-  EXPECT_TRUE(err.starts_with("kelmo-export artwork: " + (dir / "bin").string() + "/../libexec/kelmo-artwork: "))
+  EXPECT_TRUE(err.starts_with("kelmo-export artwork: " + (dir / "bin").string() + "/../libexec/kelmo/kelmo-artwork: "))
       << err;
 }
 
