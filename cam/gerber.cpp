@@ -45,6 +45,33 @@ long long Round(double v) {
   return i;
 }
 
+// Writes v's decimal digits at p as std::to_chars(p, end, v) does and returns their end; the
+// coordinates (0 .. 10^10) below 2^32 two digits at a time, without its count of the digits.
+char* PutInteger(char* p, char* end, long long v) {
+  if (v < 0 || v > 0xFFFFFFFFLL) return std::to_chars(p, end, v).ptr;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495"
+      "051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  uint32_t u = static_cast<uint32_t>(v);
+  const ptrdiff_t n = u < 100000 ? (u < 100 ? (u < 10 ? 1 : 2) : (u < 1000 ? 3 : u < 10000 ? 4 : 5))
+                                 : (u < 10000000 ? (u < 1000000 ? 6 : 7) : (u < 100000000 ? 8 : u < 1000000000 ? 9 : 10));
+  if (end - p < n) return std::to_chars(p, end, v).ptr;
+  char* q = p + n;
+  while (u >= 100) {
+    const uint32_t r = u % 100 * 2;
+    u /= 100;
+    *--q = kPairs[r + 1];
+    *--q = kPairs[r];
+  }
+  if (u >= 10) {
+    *--q = kPairs[u * 2 + 1];
+    *--q = kPairs[u * 2];
+  } else {
+    *--q = static_cast<char>('0' + u);
+  }
+  return p + n;
+}
+
 // Appends v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4):
 // as Fixed(v, 6) without the formatting of a floating-point number.
 void AppendMicro6(std::string& out, double v) {
@@ -68,7 +95,7 @@ void AppendXY(std::string& out, CamPoint p, const char (&op)[N]) {
   size_t n = 0;
   const auto put = [&](char letter, double mm) {
     b[n++] = letter;
-    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, Round(mm * 1e6)).ptr - b.data());
+    n = static_cast<size_t>(PutInteger(b.data() + n, b.data() + n + 24, Round(mm * 1e6)) - b.data());
   };
   put('X', p.x);
   put('Y', p.y);
