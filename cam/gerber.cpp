@@ -34,30 +34,73 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
-// v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4): as
-// Fixed(v, 6) without the formatting of a floating-point number.
-std::string Micro6(double v) {
-  long long u = std::llround(v * 1e6);
-  std::string s = u < 0 ? "-" : "";
-  if (u < 0) u = -u;
-  std::string frac = std::to_string(u % 1000000);
-  return s + std::to_string(u / 1000000) + "." + std::string(6 - frac.size(), '0') + frac;
+// v rounded to the nearest whole number, halves away from zero: std::llround's result, without its
+// call, for |v| < 2^52 (the coordinates are far within); beyond that, or NaN, std::llround itself.
+long long Round(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
+  long long i = static_cast<long long>(v);  // towards zero
+  const double f = v - static_cast<double>(i);  // exact
+  if (f >= 0.5) ++i;
+  else if (f <= -0.5) --i;
+  return i;
+}
+
+// Writes v's decimal digits at p as std::to_chars(p, end, v) does and returns their end; the
+// coordinates (0 .. 10^10) below 2^32 two digits at a time, without its count of the digits.
+char* PutInteger(char* p, char* end, long long v) {
+  if (v < 0 || v > 0xFFFFFFFFLL) return std::to_chars(p, end, v).ptr;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495"
+      "051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  uint32_t u = static_cast<uint32_t>(v);
+  const ptrdiff_t n = u < 100000 ? (u < 100 ? (u < 10 ? 1 : 2) : (u < 1000 ? 3 : u < 10000 ? 4 : 5))
+                                 : (u < 10000000 ? (u < 1000000 ? 6 : 7) : (u < 100000000 ? 8 : u < 1000000000 ? 9 : 10));
+  if (end - p < n) return std::to_chars(p, end, v).ptr;
+  char* q = p + n;
+  while (u >= 100) {
+    const uint32_t r = u % 100 * 2;
+    u /= 100;
+    *--q = kPairs[r + 1];
+    *--q = kPairs[r];
+  }
+  if (u >= 10) {
+    *--q = kPairs[u * 2 + 1];
+    *--q = kPairs[u * 2];
+  } else {
+    *--q = static_cast<char>('0' + u);
+  }
+  return p + n;
+}
+
+// Appends v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4):
+// as Fixed(v, 6) without the formatting of a floating-point number.
+void AppendMicro6(std::string& out, double v) {
+  long long u = Round(v * 1e6);
+  std::array<char, 32> b;
+  size_t n = 0;
+  if (u < 0) b[n++] = '-', u = -u;
+  n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + 24, u / 1000000).ptr - b.data());
+  b[n++] = '.';
+  long long frac = u % 1000000;
+  for (int k = 5; k >= 0; --k, frac /= 10) b[n + static_cast<size_t>(k)] = static_cast<char>('0' + frac % 10);
+  out.append(b.data(), n + 6);
 }
 
 // Appends "X<x>Y<y>" and then op to out, the coordinates in the 4.6 format (integers of 1e-6 mm,
 // leading zeros left out; the geometry keeps every coordinate within 0..kCamMaxCoord), the digits
 // written in place: a pour over the board has tens of thousands of points.
-void AppendXY(std::string& out, CamPoint p, const char* op) {
-  std::array<char, 72> b;  // two numbers of at most 20 digits and a sign, the letters, op
+template <size_t N>
+void AppendXY(std::string& out, CamPoint p, const char (&op)[N]) {
+  std::array<char, 48 + N> b;  // two numbers of at most 20 digits and a sign, the letters, op
   size_t n = 0;
   const auto put = [&](char letter, double mm) {
     b[n++] = letter;
-    n = static_cast<size_t>(std::to_chars(b.data() + n, b.data() + n + 24, std::llround(mm * 1e6)).ptr - b.data());
+    n = static_cast<size_t>(PutInteger(b.data() + n, b.data() + n + 24, Round(mm * 1e6)) - b.data());
   };
   put('X', p.x);
   put('Y', p.y);
-  for (const char* c = op; *c != '\0' && n < b.size(); ++c) b[n++] = *c;
-  out.append(b.data(), n);
+  std::copy(op, op + N - 1, b.data() + n);
+  out.append(b.data(), n + N - 1);
 }
 
 // ISO 8601 in UTC.
@@ -71,6 +114,10 @@ std::string CreationDate() {
 }
 
 // A name as a field of an attribute: no commas, asterisks, percent signs or non-ASCII bytes.
+void AppendField(std::string& out, const std::string& s) {
+  for (unsigned char ch : s) out += (ch >= 0x20 && ch < 0x7F && ch != ',' && ch != '*' && ch != '%') ? static_cast<char>(ch) : '_';
+  if (s.empty()) out += '_';
+}
 std::string Field(const std::string& s) {
   std::string r;
   for (unsigned char ch : s) r += (ch >= 0x20 && ch < 0x7F && ch != ',' && ch != '*' && ch != '%') ? static_cast<char>(ch) : '_';
@@ -113,9 +160,15 @@ std::string Attr(CamX2 x2, const std::string& a) {
 struct Layer {
   CamX2 x2;
   std::string head, apertures, body;
-  std::map<std::string, int> codes;  // "function|template" -> D code
+  struct Aperture {
+    std::string fn, tmpl;
+    int code;
+  };
+  std::vector<Aperture> defined;      // in the order of their codes
+  std::map<std::string, int> codes;  // "function|template" -> D code, for a layer of many apertures
   int next = 10, current = -1;
   std::string net, pin;  // the object attributes now set ("" for none)
+  std::string usedFn, usedTmpl;  // the aperture last selected (current)
 
   Layer(const Meta& m, const std::string& what, const std::string& fileFunction, const char* polarity)
       : x2(m.o->x2) {
@@ -131,22 +184,59 @@ struct Layer {
   std::string A(const std::string& a) const { return Attr(x2, a); }
   // Selects the aperture (defined on first use) with its function ("" for none).
   void Use(const std::string& fn, const std::string& tmpl) {
-    const std::string key = fn + "|" + tmpl;
-    auto it = codes.find(key);
-    if (it == codes.end()) {
+    if (current >= 0 && tmpl == usedTmpl && fn == usedFn) return;  // selected already
+    usedFn = fn, usedTmpl = tmpl;
+    // A layer has a few apertures: those are looked up in turn, many through the map.
+    int code = -1;
+    if (defined.size() <= 32) {
+      for (const Aperture& a : defined)
+        if (a.tmpl == tmpl && a.fn == fn) code = a.code;
+    } else {
+      const auto it = codes.find(fn + "|" + tmpl);
+      if (it != codes.end()) code = it->second;
+    }
+    if (code < 0) {
       if (!fn.empty()) apertures += A("TA.AperFunction," + fn);
       apertures += "%ADD" + std::to_string(next) + tmpl + "*%\n";
       if (!fn.empty()) apertures += A("TD.AperFunction");
-      it = codes.emplace(key, next++).first;
+      code = next++;
+      codes.emplace(fn + "|" + tmpl, code);
+      defined.push_back({fn, tmpl, code});
     }
-    if (it->second != current) body += "D" + std::to_string(it->second) + "*\n";
-    current = it->second;
+    if (code != current) {
+      body += 'D';
+      body += std::to_string(code);
+      body += "*\n";
+    }
+    current = code;
   }
   // The object attributes of what follows: its net and its component pin ("REF,PIN").
   void Object(const std::string& n, const std::string& p) {
-    if (n != net) body += n.empty() ? A("TD.N") : A("TO.N," + Field(n));
-    if (p != pin) body += p.empty() ? A("TD.P") : A("TO.P," + p);
-    net = n, pin = p;
+    if (n != net) {
+      if (n.empty())
+        body += A("TD.N");
+      else
+        AppendAttr("TO.N,", n, true);
+      net = n;
+    }
+    if (p != pin) {
+      if (p.empty())
+        body += A("TD.P");
+      else
+        AppendAttr("TO.P,", p, false);
+      pin = p;
+    }
+  }
+  // Appends Attr(x2, what + value) to the body, the value taken as Field(value) when `field`.
+  void AppendAttr(const char* what, const std::string& value, bool field) {
+    if (x2 == CamX2::None) return;
+    body += x2 == CamX2::Attributes ? "%" : "G04 #@! ";
+    body += what;
+    if (field)
+      AppendField(body, value);
+    else
+      body += value;
+    body += x2 == CamX2::Attributes ? "*%\n" : "*\n";
   }
   void Flash(CamPoint p) { AppendXY(body, p, "D03*\n"); }
   void Draw(CamPoint a, CamPoint b) {
@@ -165,7 +255,15 @@ struct Layer {
     Polyline(r, true);
     body += "G37*\n";
   }
-  std::string Text() { return head + apertures + body + (net.empty() && pin.empty() ? "" : A("TD")) + "M02*\n"; }
+  std::string Text() {
+    std::string t;
+    t.reserve(head.size() + apertures.size() + body.size() + 32);
+    t += head;
+    t += apertures;
+    t += body;
+    if (!net.empty() || !pin.empty()) t += A("TD");
+    return t += "M02*\n";
+  }
 };
 
 std::string Circle(double d) { return "C," + Fixed(d, 6); }
@@ -183,12 +281,19 @@ struct Templates {
   }
 };
 
-std::string NetOf(const CamOptions& o, long pad) {
-  return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : "";
+const std::string& NetOf(const CamOptions& o, long pad) {
+  static const std::string none;
+  return pad >= 0 && pad < static_cast<long>(o.padNets.size()) ? o.padNets[static_cast<size_t>(pad)] : none;
 }
-std::string PinOf(const CamGeometry& g, long pad) {
-  if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return "";
-  return Field(g.padRef[static_cast<size_t>(pad)]) + "," + std::to_string(g.padPin[static_cast<size_t>(pad)]);
+// The pad's "REF,PIN" into out ("" for none).
+void PinOf(const CamGeometry& g, long pad, std::string& out) {
+  out.clear();
+  if (pad < 0 || pad >= static_cast<long>(g.padRef.size()) || g.padRef[static_cast<size_t>(pad)].empty()) return;
+  AppendField(out, g.padRef[static_cast<size_t>(pad)]);
+  out += ',';
+  char b[16];
+  const auto r = std::to_chars(b, b + sizeof b, g.padPin[static_cast<size_t>(pad)]);
+  out.append(b, r.ptr);
 }
 
 std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int side, const Scheme* s) {
@@ -214,18 +319,25 @@ std::string Copper(const CamGeometry& g, const CamOptions& o, const Meta& m, int
     if (t.width != lastWidth) round = Circle(t.width), lastWidth = t.width;
     l.Use("Conductor", round);
     // A track's net is that of its ends' pads.
-    std::string n;
+    static const std::string none;
+    const std::string* n = &none;
     if (s != nullptr && t.track < MaxLines) {
-      n = NetOf(o, s->lines[t.track].p1);
-      if (n.empty()) n = NetOf(o, s->lines[t.track].p2);
+      n = &NetOf(o, s->lines[t.track].p1);
+      if (n->empty()) n = &NetOf(o, s->lines[t.track].p2);
     }
-    l.Object(n, "");
+    l.Object(*n, none);
     l.Draw(t.a, t.b);
   }
   Templates tmpl;
+  const std::string pad = "ComponentPad", conductor = "Conductor";
+  std::string pin;
   for (const CamFlash& f : cs.flashes) {
-    l.Use(f.throughHole ? "ComponentPad" : "Conductor", tmpl.Of(f, 0));
-    l.Object(NetOf(o, f.pad), f.throughHole ? PinOf(g, f.pad) : "");
+    l.Use(f.throughHole ? pad : conductor, tmpl.Of(f, 0));
+    if (f.throughHole)
+      PinOf(g, f.pad, pin);
+    else
+      pin.clear();
+    l.Object(NetOf(o, f.pad), pin);
     l.Flash(f.at);
   }
   return l.Text();
@@ -292,7 +404,13 @@ std::string Drill(const CamGeometry& g, const CamOptions& o, const Meta& m) {
   for (size_t i = 0; i < tools.size(); ++i) {
     t += "T" + std::to_string(i + 1) + "\n";
     for (const CamHole& h : g.holes)
-      if (h.tool == tools[i]) t += "X" + Micro6(h.at.x) + "Y" + Micro6(h.at.y) + "\n";
+      if (h.tool == tools[i]) {
+        t += 'X';
+        AppendMicro6(t, h.at.x);
+        t += 'Y';
+        AppendMicro6(t, h.at.y);
+        t += '\n';
+      }
   }
   return t + "M30\n";
 }

@@ -26,7 +26,17 @@ std::string Word(const std::string& s) {
   for (unsigned char ch : s) r += ch > 0x20 && ch < 0x7F ? static_cast<char>(ch) : '_';
   return r;
 }
-long Micro(double mm) { return std::lround(mm * 1000); }
+// mm in whole 0.001 mm, halves away from zero (std::lround's result, without its call, for the
+// records' range; std::lround itself beyond it or for NaN).
+long Micro(double mm) {
+  const double v = mm * 1000;
+  if (!(std::fabs(v) < 1e15)) return std::lround(v);
+  long i = static_cast<long>(v);  // towards zero
+  const double f = v - static_cast<double>(i);  // exact
+  if (f >= 0.5) ++i;
+  else if (f <= -0.5) --i;
+  return i;
+}
 
 // `n` as exactly `digits` decimal digits, zero-padded; the callers' ranges are checked before (a
 // value outside 0 .. 10^digits - 1 is held to that range rather than widening its column).
@@ -47,15 +57,27 @@ void Field(std::string& r, const std::string& s, size_t width) {
   r.append(s, 0, n);
   r.append(width - n, ' ');
 }
+// The same with Word(s).
+void WordField(std::string& r, const std::string& s, size_t width) {
+  const size_t n = std::min(s.size(), width);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(s[i]);
+    r += ch > 0x20 && ch < 0x7F ? static_cast<char>(ch) : '_';
+  }
+  r.append(width - n, ' ');
+}
 
-std::string Record(const char* code, const std::string& net, const std::string& ref, const std::string& pin,
-                   double hole, bool plated, int access, CamPoint at, double w, double h, int mask) {
-  std::string r;
-  r.reserve(81);
+// Appends the record and its line end to r.
+void Record(std::string& r, const char* code, const std::string& net, const std::string& ref, const std::string& pin,
+            double hole, bool plated, int access, CamPoint at, double w, double h, int mask) {
+  const size_t start = r.size();
   r += code;                                          // 1-3
-  Field(r, net.empty() ? "N/C" : Word(net), 14);      // 4-17
+  if (net.empty())                                    // 4-17
+    Field(r, "N/C", 14);
+  else
+    WordField(r, net, 14);
   r += "   ";                                         // 18-20
-  Field(r, Word(ref), 6);                             // 21-26
+  WordField(r, ref, 6);                               // 21-26
   r += '-';                                           // 27
   Field(r, pin, 4);                                   // 28-31
   r += ' ';                                           // 32: not a midpoint
@@ -79,8 +101,8 @@ std::string Record(const char* code, const std::string& net, const std::string& 
   r += "R000";
   r += " S";                                          // 72-74
   Digits(r, mask, 1);
-  r.resize(80, ' ');
-  return r + "\n";
+  r.resize(start + 80, ' ');
+  r += '\n';
 }
 
 }  // namespace
@@ -99,12 +121,14 @@ std::string CamIpcNetlist(const CamGeometry& g, const CamOptions& o, const std::
     t += Col("C  the board is larger than 999.999 mm, which the records cannot hold: no records", 80) + "\n";
     return t + Col("999", 80) + "\n";
   }
-  auto net = [&](uint16_t pad) { return pad < o.padNets.size() ? o.padNets[pad] : std::string(); };
-  auto ref = [&](uint16_t pad) { return pad < g.padRef.size() ? g.padRef[pad] : std::string(); };
+  static const std::string none;
+  auto net = [&](uint16_t pad) -> const std::string& { return pad < o.padNets.size() ? o.padNets[pad] : none; };
+  auto ref = [&](uint16_t pad) -> const std::string& { return pad < g.padRef.size() ? g.padRef[pad] : none; };
   auto pin = [&](uint16_t pad) {
     return pad < g.padPin.size() && g.padPin[pad] > 0 && !ref(pad).empty() ? std::to_string(g.padPin[pad]) : std::string();
   };
   const int top = o.top;
+  t.reserve(t.size() + 81 * (g.side[0].flashes.size() + g.side[1].flashes.size() + 1));
   size_t hole = 0;
   for (const CamFlash& f : g.side[0].flashes) {
     if (!f.throughHole) continue;
@@ -112,14 +136,14 @@ std::string CamIpcNetlist(const CamGeometry& g, const CamOptions& o, const std::
     const double d = hole < g.holes.size() ? g.holes[hole].tool : 0;
     const double size = std::min(f.size, kMaxSize);
     // Both sides reached; the mask open on both.
-    t += Record("317", net(f.pad), ref(f.pad), pin(f.pad), std::min(d, kMaxSize), true, 0, f.at, size, size, 0);
+    Record(t, "317", net(f.pad), ref(f.pad), pin(f.pad), std::min(d, kMaxSize), true, 0, f.at, size, size, 0);
   }
   for (int side = 0; side < 2; ++side)
     for (const CamFlash& f : g.side[side].flashes) {
       if (f.throughHole) continue;
       const double size = std::min(f.size, kMaxSize);
       // Reached from its own side only (1 the top, 2 the bottom), under the mask on both.
-      t += Record("327", net(f.pad), ref(f.pad), pin(f.pad), 0, false, side == top ? 1 : 2, f.at, size, size, 3);
+      Record(t, "327", net(f.pad), ref(f.pad), pin(f.pad), 0, false, side == top ? 1 : 2, f.at, size, size, 3);
     }
   return t + Col("999", 80) + "\n";
 }

@@ -245,6 +245,12 @@ void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
         g.silk.push_back({{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0}, {a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1}});
   };
   std::vector<CamBox> texts;  // the references placed, with a gap about them
+  // The frames in order of their left side, so that those that may reach a box are found by
+  // bisection: those whose left side lies within the widest frame's reach of it.
+  std::vector<CamBox> framesByX(g.frames.begin(), g.frames.end());
+  std::sort(framesByX.begin(), framesByX.end(), [](const CamBox& a, const CamBox& b) { return a.x1 < b.x1; });
+  double widest = 0;
+  for (const CamBox& fb : framesByX) widest = std::max(widest, fb.x2 - fb.x1);
   for (size_t f = 0; f < g.frames.size() && f < g.frameDetail.size(); ++f) {
     const int d = g.frameDetail[f];
     const CamBox b = g.frames[f];
@@ -270,11 +276,18 @@ void BuildCamSilk(const Scheme& s, const CamOptions& o, CamGeometry& g) {
         if (!BoxClear(x1, y1, x2, y2, keeps)) continue;
         // Nor over another reference or across a frame.
         bool clear = true;
-        for (const CamBox& t : texts) clear = clear && (t.x2 <= x1 || t.x1 >= x2 || t.y2 <= y1 || t.y1 >= y2);
-        for (const CamBox& fb : g.frames) {
+        for (size_t i = 0; clear && i < texts.size(); ++i) {
+          const CamBox& t = texts[i];
+          clear = t.x2 <= x1 || t.x1 >= x2 || t.y2 <= y1 || t.y1 >= y2;
+        }
+        const auto near = std::lower_bound(framesByX.begin(), framesByX.end(), x1 - widest - 2 * half,
+                                           [](const CamBox& fb, double x) { return fb.x1 < x; });
+        for (size_t i = static_cast<size_t>(near - framesByX.begin()); clear && i < framesByX.size(); ++i) {
+          const CamBox& fb = framesByX[i];
+          if (fb.x1 - half >= x2) break;  // this one and those after begin right of the box
           const bool across = fb.x1 - half < x2 && fb.x2 + half > x1 && fb.y1 - half < y2 && fb.y2 + half > y1;
           const bool within = fb.x1 + half < x1 && fb.x2 - half > x2 && fb.y1 + half < y1 && fb.y2 - half > y2;
-          clear = clear && (!across || within);
+          clear = !across || within;
         }
         if (!clear) continue;
         Text(ref, p, g.silk);

@@ -98,7 +98,13 @@ std::string LocaleDir() {
   std::error_code ec;
   if (std::filesystem::is_directory(built, ec)) return built;
 #endif
-  return (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../share/locale";
+  const std::string dir = rt.progDir.empty() ? std::string(".") : rt.progDir;
+  // A program of libexec/kelmo/ (kelmo-export's artwork) finds its prefix's share/ two levels up.
+  const std::string inner = dir + "/../../share/locale";
+  std::error_code fault;
+  if (!std::filesystem::is_directory(dir + "/../share/locale", fault) && std::filesystem::is_directory(inner, fault))
+    return inner;
+  return dir + "/../share/locale";
 }
 
 // The screen redraws its counters and labels often: each text is looked up and converted once per

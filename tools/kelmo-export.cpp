@@ -1,11 +1,22 @@
 // kelmo-export: manufacturing output from a scheme, one subcommand per kind of output. Each
 // subcommand lives in its module and is one row of the table below.
+//
+// The artwork (cairo and the many libraries it loads) is not linked into kelmo-export itself, so
+// that the other subcommands start quickly: `kelmo-export artwork` runs the program built from
+// this same file with KELMO_EXPORT_ARTWORK, which holds every subcommand, as
+// ../libexec/kelmo/kelmo-artwork beside it (in the build tree and installed alike).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#ifdef KELMO_EXPORT_ARTWORK
 #include "art/art.h"
+#endif
 #include "cam/cam.h"
 #include "drc/drc.h"
 #include "netlist/netlist.h"
@@ -13,6 +24,21 @@
 #include "platform/runtime.h"
 
 namespace {
+
+#ifndef KELMO_EXPORT_ARTWORK
+// Replaces this process with the artwork program, the same arguments after the program's name;
+// returns only when it cannot be run.
+int ArtworkCommand(int argc, char** argv) {
+  const std::string program = (rt.progDir.empty() ? std::string(".") : rt.progDir) + "/../libexec/kelmo/kelmo-artwork";
+  std::vector<char*> args{const_cast<char*>(program.c_str())};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(program.c_str(), args.data());
+  std::fprintf(stderr, "kelmo-export artwork: %s: %s\n", program.c_str(), std::strerror(errno));
+  return 2;
+}
+#endif
 
 struct Subcommand {
   const char* name;

@@ -2,6 +2,7 @@
 // whats-that-gerber, the zip read back by unzip and zipinfo, no silk in a mask opening and no
 // copper within the edge clearance on gerbv's pictures, the electrical-test netlist read column
 // by column, and the numbers the files cannot hold refused.
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -75,6 +76,28 @@ TEST(CamSet, TheZipHoldsTheSetAndReadsBack) {
   // The same bytes each time.
   ASSERT_EQ(Sh("SOURCE_DATE_EPOCH=1700000000 " + Exe() + " gerber --zip " + Q(Demo()) + " " + Q(d / "again")).code, 0);
   EXPECT_EQ(camt::Slurp(zip), camt::Slurp(d / "again/demo-gerber.zip"));
+}
+
+// libzip is loaded only for a zip: with a library under its name that cannot be loaded, the set
+// alone is written as ever, and the set with its zip is refused whole (exit code 1, nothing
+// written).
+TEST(CamSet, WithoutAUsableLibzipOnlyTheZipIsRefused) {
+  camt::Scratch d;
+  const camt::Run names = Sh("ldconfig -p | sed -n 's/^[[:space:]]*\\(libzip\\.so\\.[0-9]*\\) .*/\\1/p' | sort -u");
+  std::istringstream list(names.out);
+  int made = 0;
+  std::filesystem::create_directories(d / "lib");
+  for (std::string n; std::getline(list, n);)
+    if (!n.empty()) std::ofstream(d / ("lib/" + n)) << "not a library", ++made;
+  if (made == 0) GTEST_SKIP() << "ldconfig names no libzip.so.N";
+  const std::string env = "LD_LIBRARY_PATH=" + Q(d / "lib") + " SOURCE_DATE_EPOCH=1700000000 ";
+  const camt::Run set = Sh(env + Exe() + " gerber " + Q(Demo()) + " " + Q(d / "set"));
+  EXPECT_EQ(set.code, 0) << set.err;
+  EXPECT_TRUE(std::filesystem::exists(d / "set/demo.GTL"));
+  const camt::Run zip = Sh(env + Exe() + " gerber --zip " + Q(Demo()) + " " + Q(d / "zip"));
+  EXPECT_EQ(zip.code, 1) << zip.err;
+  EXPECT_NE(zip.err.find("zip"), std::string::npos) << zip.err;
+  EXPECT_FALSE(std::filesystem::exists(d / "zip"));
 }
 
 // Pixels lit in both pictures.

@@ -128,6 +128,32 @@ TEST(Options, KelmoExport) {
               });
 }
 
+// kelmo-export runs its artwork subcommand as ../libexec/kelmo/kelmo-artwork and loads neither cairo
+// nor libzip at its start (they come with that program and with the first zip). A copy without
+// that program beside it still does the rest, and its artwork fails with exit code 2, naming the
+// program it looked for.
+TEST(Options, KelmoExportArtworkIsItsOwnProgram) {
+  const std::string exe = std::string(KELMO_BINARY_DIR) + "/bin/kelmo-export";
+  ASSERT_TRUE(fs::exists(std::string(KELMO_BINARY_DIR) + "/libexec/kelmo/kelmo-artwork"));
+  const fs::path dir = ScratchDir("options");
+  const RunResult libs = RunIn(dir, {"-c", "ldd \"$0\"", exe}, {}, 60, "sh");
+  EXPECT_EQ(libs.code, 0) << libs.out;
+  EXPECT_EQ(libs.out.find("libcairo"), std::string::npos) << libs.out;
+  EXPECT_EQ(libs.out.find("libzip"), std::string::npos) << libs.out;
+  fs::create_directories(dir / "bin");
+  fs::copy_file(exe, dir / "bin/kelmo-export");
+  const std::map<std::string, std::string> env = {{"KELMO_HOST", "headless"}, {"LANGUAGE", "en"}};
+  const RunResult help = RunIn(dir, {"gerber", "--help"}, env, 60, (dir / "bin/kelmo-export").string());
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kelmo-export gerber")) << help.out;
+  const RunResult art = RunIn(dir, {"-c", "exec \"$0\" artwork board board.pdf 2>stderr.txt", (dir / "bin/kelmo-export").string()},
+                              env, 60, "sh");
+  EXPECT_EQ(art.code, 2);
+  const std::string err = ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(err.starts_with("kelmo-export artwork: " + (dir / "bin").string() + "/../libexec/kelmo/kelmo-artwork: "))
+      << err;
+}
+
 // Without any parameter the editor keeps its own answer: the message on standard output after
 // the graphics mode closed, exit code 0.
 TEST(Options, KelmoWithoutParametersKeepsItsMessage) {
