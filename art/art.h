@@ -28,6 +28,9 @@ struct ArtOptions {
   int dpi = 600;                      // PNG only
   std::string title;                  // the scheme's name as the label shows it
   std::time_t date = 0;               // the label's date (UTC)
+  // Every hole of a fill traced as computed, instead of covering those that are all grown copper
+  // and painting the grown copper over them (the same picture, far larger files).
+  bool exactFills = false;
 };
 
 // Page geometry, in millimetres on the paper. Outside the 10 mm margin nothing is drawn; inside it

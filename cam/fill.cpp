@@ -248,6 +248,13 @@ class FreeTiles {
   }
   // The tile that holds p (inside the board).
   int TileOf(const IntPoint& p) const { return static_cast<int>(At(Column(p.X, xs_), Column(p.Y, ys_))); }
+  // The tiles that the box (x1, y1) to (x2, y2) reaches into.
+  std::vector<int> TilesIn(cInt x1, cInt y1, cInt x2, cInt y2) const {
+    std::vector<int> out;
+    for (int j = Column(y1, ys_); j <= Column(y2, ys_); ++j)
+      for (int i = Column(x1, xs_); i <= Column(x2, xs_); ++i) out.push_back(static_cast<int>(At(i, j)));
+    return out;
+  }
   Tile& Get(int t) {
     Tile& tile = *Item(tiles_, t);
     if (!tile.made) Make(t, tile);
@@ -493,6 +500,29 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         for (Path& q : joined) {
           if (ClipperLib::Orientation(q) && r.outer.empty()) r.outer = std::move(q);
           else r.holes.push_back(std::move(q)), r.solid.push_back(0);
+        }
+        // A hole across tile lines is all grown copper when no piece of free board of another
+        // region (or of none) lies within it: the pieces outside the region are far from its
+        // boundary (across the copper), so one point of each tells.
+        for (size_t h = 0; h < r.holes.size(); ++h) {
+          const Path& hole = r.holes[h];
+          cInt x1 = hole[0].X, x2 = x1, y1 = hole[0].Y, y2 = y1;
+          for (const IntPoint& q : hole)
+            x1 = std::min(x1, q.X), x2 = std::max(x2, q.X), y1 = std::min(y1, q.Y), y2 = std::max(y2, q.Y);
+          bool free = false;
+          for (const int t : tiles().TilesIn(x1, y1, x2, y2)) {
+            const FreeTiles::Tile& tile = tiles().Get(t);
+            const std::vector<char>& in = Item(seen, t);
+            for (size_t q = 0; q < tile.pieces.size() && !free; ++q) {
+              if (!in.empty() && Item(in, q) != 0) continue;
+              const Path& outer = tile.pieces[q].outer;
+              if (outer.empty()) continue;
+              const IntPoint& at = outer[0];
+              free = at.X >= x1 && at.X <= x2 && at.Y >= y1 && at.Y <= y2 && ClipperLib::PointInPolygon(at, hole) != 0;
+            }
+            if (free) break;
+          }
+          Item(r.solid, h) = free ? 0 : 1;
         }
       }
       for (const auto& [t, p] : region) {
