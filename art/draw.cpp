@@ -68,26 +68,29 @@ struct BoardToPaper {
   }
 };
 
-// Text in the 8 x 8 font, code page 866, its top left corner at (x, y), `dot` mm a font dot.
+// Text in the 8 x 8 font, code page 866, its top left corner at (x, y), `dot` mm a font dot. Each
+// run of dots along a row of the whole text is a stroke across it, a dot wide: half the numbers
+// of a rectangle in a PDF.
 void Text(cairo_t* cr, double x, double y, double dot, const std::string& cp866) {
-  for (size_t i = 0; i < cp866.size(); ++i) {
-    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(cp866[i])];
-    const double gx = x + static_cast<double>(i) * 8 * dot;
-    for (int row = 0; row < 8; ++row) {
-      const unsigned bits = glyph[row];
-      int col = 0;
-      while (col < 8) {
-        if (!(bits & (0x80u >> col))) {
-          ++col;
-          continue;
-        }
-        const int from = col;
-        while (col < 8 && (bits & (0x80u >> col))) ++col;
-        cairo_rectangle(cr, gx + from * dot, y + row * dot, (col - from) * dot, dot);
+  const size_t n = cp866.size() * 8;  // dots along a row
+  for (int row = 0; row < 8; ++row) {
+    // (k < n: a character of the text; each of its glyph's rows is a byte, the first dot high)
+    auto lit = [&](size_t k) { return (kFont8x8[static_cast<uint8_t>(cp866[k / 8])][row] & (0x80u >> (k % 8))) != 0; };
+    const double ry = y + (row + 0.5) * dot;
+    for (size_t k = 0; k < n;) {
+      if (!lit(k)) {
+        ++k;
+        continue;
       }
+      const size_t from = k;
+      while (k < n && lit(k)) ++k;
+      cairo_move_to(cr, x + static_cast<double>(from) * dot, ry);
+      cairo_line_to(cr, x + static_cast<double>(k) * dot, ry);
     }
   }
-  cairo_fill(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_width(cr, dot);
+  cairo_stroke(cr);
 }
 
 double TextWidth(const std::string& cp866, double dot) { return static_cast<double>(cp866.size()) * 8 * dot; }
