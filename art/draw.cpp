@@ -118,7 +118,8 @@ void StrokeByWidth(cairo_t* cr, std::vector<Segment>& segs) {
       cairo_set_line_width(cr, width);
     }
     cairo_move_to(cr, s.a.x, s.a.y);
-    cairo_line_to(cr, s.b.x, s.b.y);
+    if (s.a.x == s.b.x && s.a.y == s.b.y) cairo_close_path(cr);
+    else cairo_line_to(cr, s.b.x, s.b.y);
   }
   if (width > 0) cairo_stroke(cr);
 }
@@ -251,7 +252,7 @@ void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, const 
   cairo_set_line_width(cr, o.hole);
   for (const CamHole& h : g.holes) {
     cairo_move_to(cr, h.at.x, h.at.y);
-    cairo_line_to(cr, h.at.x, h.at.y);
+    cairo_close_path(cr);
   }
   cairo_stroke(cr);
 }
