@@ -69,28 +69,51 @@ struct BoardToPaper {
 };
 
 // Text in the 8 x 8 font, code page 866, its top left corner at (x, y), `dot` mm a font dot. Each
-// run of dots along a row of the whole text is a stroke across it, a dot wide: half the numbers
-// of a rectangle in a PDF.
+// run of dots along a row of the whole text, continued unchanged over the rows below it, is one
+// stroke across it as wide as those rows: a few numbers a run in a PDF, where a rectangle takes
+// eight.
 void Text(cairo_t* cr, double x, double y, double dot, const std::string& cp866) {
   const size_t n = cp866.size() * 8;  // dots along a row
-  for (int row = 0; row < 8; ++row) {
+  struct Run {
+    size_t from, to;
+    int row, rows;
+  };
+  std::vector<Run> done, open, next;
+  for (int row = 0; row <= 8; ++row) {
     // (k < n: a character of the text; each of its glyph's rows is a byte, the first dot high)
     auto lit = [&](size_t k) { return (kFont8x8[static_cast<uint8_t>(cp866[k / 8])][row] & (0x80u >> (k % 8))) != 0; };
-    const double ry = y + (row + 0.5) * dot;
-    for (size_t k = 0; k < n;) {
+    next.clear();
+    size_t o = 0;  // the open runs, in order along the row
+    for (size_t k = 0; row < 8 && k < n;) {
       if (!lit(k)) {
         ++k;
         continue;
       }
       const size_t from = k;
       while (k < n && lit(k)) ++k;
-      cairo_move_to(cr, x + static_cast<double>(from) * dot, ry);
-      cairo_line_to(cr, x + static_cast<double>(k) * dot, ry);
+      while (o < open.size() && open[o].from < from) done.push_back(open[o++]);
+      if (o < open.size() && open[o].from == from && open[o].to == k) {
+        next.push_back(open[o++]);
+        ++next.back().rows;
+      } else {
+        next.push_back({from, k, row, 1});
+      }
+    }
+    done.insert(done.end(), open.begin() + static_cast<long>(o), open.end());
+    open.swap(next);
+  }
+  std::stable_sort(done.begin(), done.end(), [](const Run& a, const Run& b) { return a.rows < b.rows; });
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  for (size_t i = 0; i < done.size(); ++i) {
+    const Run& r = done[i];
+    const double ry = y + (r.row + r.rows / 2.0) * dot;
+    cairo_move_to(cr, x + static_cast<double>(r.from) * dot, ry);
+    cairo_line_to(cr, x + static_cast<double>(r.to) * dot, ry);
+    if (i + 1 == done.size() || done[i + 1].rows != r.rows) {
+      cairo_set_line_width(cr, r.rows * dot);
+      cairo_stroke(cr);
     }
   }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_width(cr, dot);
-  cairo_stroke(cr);
 }
 
 double TextWidth(const std::string& cp866, double dot) { return static_cast<double>(cp866.size()) * 8 * dot; }
