@@ -201,13 +201,15 @@ void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, const 
   // A hole that is all grown copper is covered with its region instead of traced point by point
   // (a pour's holes are most of its points): the grown copper within such holes is painted in the
   // other colour afterwards, which is the hole again, its arcs exact instead of in chords. No
-  // region lies in such a hole, and none in the grown copper, so no fill is painted over.
+  // region lies in such a hole, and none in the grown copper, so no fill is painted over. On the
+  // PNG's canvas, where no numbers are written, the chords are quicker to fill than the grown
+  // copper is to stroke: there the holes are traced.
   HoleCells covered(g.outline);
   for (const CamRegion& f : side.fills) {
     ring(f.outer);
     for (size_t i = 0; i < f.holes.size(); ++i) {
       if (f.holes[i].empty()) continue;
-      if (!o.exactFills && CamSolidHole(f, i)) covered.Mark(f.holes[i]);
+      if (!o.exactFills && !pen.alphaOnly && CamSolidHole(f, i)) covered.Mark(f.holes[i]);
       else ring(f.holes[i]);
     }
   }

@@ -378,16 +378,20 @@ TEST(ArtFills, CoveredHolesWithTheGrownCopperOverThemArePixelForPixelTheTracedHo
     EXPECT_GE(open, c.joined ? 1u : 2u);  // (joined, the filled loop's hole is its copper only)
     ArtOptions exact = o;
     exact.exactFills = true;
-    for (const char* ext : {"pdf", "png"}) {
+    // PDF through poppler, SVG through librsvg (the PNG traces every hole).
+    for (const std::string ext : {"pdf", "svg"}) {
       SCOPED_TRACE(ext);
-      const std::string fast = dir / (std::string("fast.") + ext), slow = dir / (std::string("exact.") + ext);
+      const std::string fast = dir / ("fast." + ext), slow = dir / ("exact." + ext);
       ASSERT_EQ(WriteArtwork(g, o, fast), "");
       ASSERT_EQ(WriteArtwork(g, exact, slow), "");
-      const bool pdf = std::string(ext) == "pdf";
-      if (pdf) {
-        EXPECT_LT(camt::Slurp(fast).size(), camt::Slurp(slow).size());
-      }
-      const Grey a = pdf ? RenderPdf(fast, 1) : ReadPng(fast), b = pdf ? RenderPdf(slow, 1) : ReadPng(slow);
+      EXPECT_LT(camt::Slurp(fast).size(), camt::Slurp(slow).size());
+      auto render = [&](const std::string& file) {
+        if (ext == "pdf") return RenderPdf(file, 1);
+        const camt::Run r = Sh("rsvg-convert -d 600 -p 600 -o " + Q(file + ".png") + " " + Q(file));
+        EXPECT_EQ(r.code, 0) << r.err;
+        return ReadPng(file + ".png");
+      };
+      const Grey a = render(fast), b = render(slow);
       ASSERT_EQ(a.w, b.w);
       ASSERT_EQ(a.h, b.h);
       EXPECT_EQ(Unmatched(a, b), 0);
