@@ -28,6 +28,9 @@ struct ArtOptions {
   int dpi = 600;                      // PNG only
   std::string title;                  // the scheme's name as the label shows it
   std::time_t date = 0;               // the label's date (UTC)
+  // Every hole of a fill traced as computed, instead of covering those that are all grown copper
+  // and painting the grown copper over them (the same picture, far larger files).
+  bool exactFills = false;
 };
 
 // Page geometry, in millimetres on the paper. Outside the 10 mm margin nothing is drawn; inside it
@@ -88,9 +91,10 @@ std::vector<std::string> ArtFileNames(const std::string& file, ArtFormat format,
 // a tile.
 std::string ArtLabel(const ArtPage& page, const ArtOptions& o);
 
-// Writes the artwork of `geometry` to `file` (format by its extension). Each file is written beside
-// its final name and renamed into place when all are complete; on failure none of this run is left
-// and the result is the message (UTF-8, naming the path and the cause). "" on success.
+// Writes the artwork of `geometry`, built with o.cam (whose clearance bounds its fills), to `file`
+// (format by its extension). Each file is written beside its final name and renamed into place
+// when all are complete; on failure none of this run is left and the result is the message
+// (UTF-8, naming the path and the cause). "" on success.
 std::string WriteArtwork(const CamGeometry& geometry, const ArtOptions& o, const std::string& file);
 
 // The artwork of a scheme: its copper built by cam/ with o.cam and written as WriteArtwork does.

@@ -6,11 +6,13 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "art/art.h"
 #include "platform/runtime.h"
@@ -66,26 +68,52 @@ struct BoardToPaper {
   }
 };
 
-// Text in the 8 x 8 font, code page 866, its top left corner at (x, y), `dot` mm a font dot.
+// Text in the 8 x 8 font, code page 866, its top left corner at (x, y), `dot` mm a font dot. Each
+// run of dots along a row of the whole text, continued unchanged over the rows below it, is one
+// stroke across it as wide as those rows: a few numbers a run in a PDF, where a rectangle takes
+// eight.
 void Text(cairo_t* cr, double x, double y, double dot, const std::string& cp866) {
-  for (size_t i = 0; i < cp866.size(); ++i) {
-    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(cp866[i])];
-    const double gx = x + static_cast<double>(i) * 8 * dot;
-    for (int row = 0; row < 8; ++row) {
-      const unsigned bits = glyph[row];
-      int col = 0;
-      while (col < 8) {
-        if (!(bits & (0x80u >> col))) {
-          ++col;
-          continue;
-        }
-        const int from = col;
-        while (col < 8 && (bits & (0x80u >> col))) ++col;
-        cairo_rectangle(cr, gx + from * dot, y + row * dot, (col - from) * dot, dot);
+  const size_t n = cp866.size() * 8;  // dots along a row
+  struct Run {
+    size_t from, to;
+    int row, rows;
+  };
+  std::vector<Run> done, open, next;
+  for (int row = 0; row <= 8; ++row) {
+    // (k < n: a character of the text; each of its glyph's rows is a byte, the first dot high)
+    auto lit = [&](size_t k) { return (kFont8x8[static_cast<uint8_t>(cp866[k / 8])][row] & (0x80u >> (k % 8))) != 0; };
+    next.clear();
+    size_t o = 0;  // the open runs, in order along the row
+    for (size_t k = 0; row < 8 && k < n;) {
+      if (!lit(k)) {
+        ++k;
+        continue;
+      }
+      const size_t from = k;
+      while (k < n && lit(k)) ++k;
+      while (o < open.size() && open[o].from < from) done.push_back(open[o++]);
+      if (o < open.size() && open[o].from == from && open[o].to == k) {
+        next.push_back(open[o++]);
+        ++next.back().rows;
+      } else {
+        next.push_back({from, k, row, 1});
       }
     }
+    done.insert(done.end(), open.begin() + static_cast<long>(o), open.end());
+    open.swap(next);
   }
-  cairo_fill(cr);
+  std::stable_sort(done.begin(), done.end(), [](const Run& a, const Run& b) { return a.rows < b.rows; });
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  for (size_t i = 0; i < done.size(); ++i) {
+    const Run& r = done[i];
+    const double ry = y + (r.row + r.rows / 2.0) * dot;
+    cairo_move_to(cr, x + static_cast<double>(r.from) * dot, ry);
+    cairo_line_to(cr, x + static_cast<double>(r.to) * dot, ry);
+    if (i + 1 == done.size() || done[i + 1].rows != r.rows) {
+      cairo_set_line_width(cr, r.rows * dot);
+      cairo_stroke(cr);
+    }
+  }
 }
 
 double TextWidth(const std::string& cp866, double dot) { return static_cast<double>(cp866.size()) * 8 * dot; }
@@ -95,9 +123,69 @@ void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
   cairo_line_to(cr, x1, y1);
 }
 
+// Segments stroked with the line cap already set, one stroke per width: sorted by width, so
+// that a side's thousand tracks take a few strokes (they are all of one colour, so the order in
+// which they are painted does not show).
+struct Segment {
+  double width;
+  CamPoint a, b;
+};
+void StrokeByWidth(cairo_t* cr, std::vector<Segment>& segs) {
+  std::stable_sort(segs.begin(), segs.end(), [](const Segment& x, const Segment& y) { return x.width < y.width; });
+  double width = -1;
+  for (const Segment& s : segs) {
+    if (!(s.width > 0)) continue;
+    if (s.width != width) {
+      if (width > 0) cairo_stroke(cr);
+      width = s.width;
+      cairo_set_line_width(cr, width);
+    }
+    cairo_move_to(cr, s.a.x, s.a.y);
+    if (s.a.x == s.b.x && s.a.y == s.b.y) cairo_close_path(cr);
+    else cairo_line_to(cr, s.b.x, s.b.y);
+  }
+  if (width > 0) cairo_stroke(cr);
+}
+
+// Which points of the board lie in the box of a fill's hole that is drawn covered: a coarse grid
+// over the outline, a cell marked when such a box reaches into it.
+class HoleCells {
+ public:
+  explicit HoleCells(const CamBox& outline) : o_(outline), cells_(static_cast<size_t>(kCells) * kCells, 0) {
+    cw_ = std::max(outline.x2 - outline.x1, 1e-3) / kCells;
+    ch_ = std::max(outline.y2 - outline.y1, 1e-3) / kCells;
+  }
+  void Mark(const CamRing& r) {
+    double x1 = r[0].x, x2 = x1, y1 = r[0].y, y2 = y1;
+    for (const CamPoint& p : r) x1 = std::min(x1, p.x), x2 = std::max(x2, p.x), y1 = std::min(y1, p.y), y2 = std::max(y2, p.y);
+    const int i1 = Col(x1), i2 = Col(x2), j1 = Row(y1), j2 = Row(y2);
+    for (int j = j1; j <= j2; ++j)
+      for (int i = i1; i <= i2; ++i) cells_[Cell(i, j)] = 1;
+    any_ = true;
+  }
+  bool Any() const { return any_; }
+  bool Holds(CamPoint p) const { return cells_[Cell(Col(p.x), Row(p.y))] != 0; }
+
+ private:
+  static constexpr int kCells = 128;
+  static int Index(double v) {
+    if (!(v > 0)) return 0;  // (NaN too)
+    return v >= kCells - 1 ? kCells - 1 : static_cast<int>(v);
+  }
+  int Col(double x) const { return Index((x - o_.x1) / cw_); }
+  int Row(double y) const { return Index((y - o_.y1) / ch_); }
+  size_t Cell(int i, int j) const {
+    return static_cast<size_t>(CheckRange(static_cast<long>(j) * kCells + i, 0, static_cast<long>(cells_.size()) - 1));
+  }
+  CamBox o_;
+  double cw_ = 1, ch_ = 1;
+  std::vector<uint8_t> cells_;
+  bool any_ = false;
+};
+
 // The copper of one side in cam's frame (the matrix already set): fills, tracks, pads, then the
 // centre holes of the drilled pads in the other colour.
-void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, double hole) {
+void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, const ArtOptions& o) {
   cairo_t* cr = pen.cr;
   const CamSide& side = g.side[CheckRange(sideNo, 0, 1)];
   pen.Ink(black);
@@ -110,50 +198,87 @@ void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, double
     for (size_t i = 1; i < r.size(); ++i) cairo_line_to(cr, r[i].x, r[i].y);
     cairo_close_path(cr);
   };
+  // A hole that is all grown copper is covered with its region instead of traced point by point
+  // (a pour's holes are most of its points): the grown copper within such holes is painted in the
+  // other colour afterwards, which is the hole again, its arcs exact instead of in chords. No
+  // region lies in such a hole, and none in the grown copper, so no fill is painted over. On the
+  // PNG's canvas, where no numbers are written, the chords are quicker to fill than the grown
+  // copper is to stroke: there the holes are traced.
+  HoleCells covered(g.outline);
   for (const CamRegion& f : side.fills) {
     ring(f.outer);
-    for (const CamRing& h : f.holes) ring(h);
+    for (size_t i = 0; i < f.holes.size(); ++i) {
+      if (f.holes[i].empty()) continue;
+      if (!o.exactFills && !pen.alphaOnly && CamSolidHole(f, i)) covered.Mark(f.holes[i]);
+      else ring(f.holes[i]);
+    }
   }
   cairo_fill(cr);
 
+  const double grow = CamFillGrowth(o.cam);
+  // Joined fills (the copper shrunk, grow <= 0): the covered holes lie within the copper, which is
+  // painted over them next in the same colour.
+  if (covered.Any() && grow > 0) {
+    pen.Ink(!black);
+    // In the negative the grown copper of a pad near the edge would darken the paper beyond the
+    // outline.
+    if (o.negative) {
+      cairo_save(cr);
+      cairo_rectangle(cr, g.outline.x1, g.outline.y1, g.outline.x2 - g.outline.x1, g.outline.y2 - g.outline.y1);
+      cairo_clip(cr);
+    }
+    // Each shape lies within one hole (its grown outline is connected and meets no region), so
+    // a shape whose centre is in no covered hole's box need not be painted.
+    std::vector<Segment> round;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const CamTrack& t : side.tracks)
+      if (covered.Holds(t.a)) round.push_back({t.width + 2 * grow, t.a, t.b});
+    bool squares = false;
+    for (const CamFlash& f : side.flashes) {
+      if (!covered.Holds(f.at)) continue;
+      if (f.shape == CamShape::Round) {
+        round.push_back({f.size + 2 * grow, f.at, f.at});
+      } else {
+        // The square grown with round corners: its outline stroked as wide as twice the growth
+        // with round joins; what the stroke leaves inside is the pad, painted next.
+        cairo_rectangle(cr, f.at.x - f.size / 2, f.at.y - f.size / 2, f.size, f.size);
+        squares = true;
+      }
+    }
+    if (squares) {
+      cairo_set_line_width(cr, 2 * grow);
+      cairo_stroke(cr);
+    }
+    StrokeByWidth(cr, round);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    if (o.negative) cairo_restore(cr);
+    pen.Ink(black);
+  }
+
+  // Tracks, round pads and side points as round-capped strokes (a pad a stroke of no length, a few
+  // numbers in a PDF where a circle would take four curves), square pads as a butt-capped stroke
+  // across them, as wide as long.
+  std::vector<Segment> round, square;
+  round.reserve(side.tracks.size() + side.flashes.size());
+  for (const CamTrack& t : side.tracks) round.push_back({t.width, t.a, t.b});
+  for (const CamFlash& f : side.flashes) {
+    if (f.shape == CamShape::Round) round.push_back({f.size, f.at, f.at});
+    else square.push_back({f.size, {f.at.x - f.size / 2, f.at.y}, {f.at.x + f.size / 2, f.at.y}});
+  }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  double width = -1;
-  for (const CamTrack& t : side.tracks) {
-    if (t.width != width) {
-      if (width > 0) cairo_stroke(cr);
-      width = t.width;
-      cairo_set_line_width(cr, width);
-    }
-    Line(cr, t.a.x, t.a.y, t.b.x, t.b.y);
-  }
-  if (width > 0) cairo_stroke(cr);
+  StrokeByWidth(cr, round);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  StrokeByWidth(cr, square);
 
-  // Round pads and the centre holes as dots: strokes of no length with round caps, a few numbers
-  // each in a PDF where a circle would take four curves.
-  auto dot = [cr](double x, double y) {
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x, y);
-  };
-  for (const CamFlash& f : side.flashes) {
-    if (f.shape == CamShape::Square) cairo_rectangle(cr, f.at.x - f.size / 2, f.at.y - f.size / 2, f.size, f.size);
-  }
-  cairo_fill(cr);
-  width = -1;
-  for (const CamFlash& f : side.flashes) {
-    if (f.shape == CamShape::Square) continue;
-    if (f.size != width) {
-      if (width > 0) cairo_stroke(cr);
-      width = f.size;
-      cairo_set_line_width(cr, width);
-    }
-    dot(f.at.x, f.at.y);
-  }
-  if (width > 0) cairo_stroke(cr);
-
-  if (hole <= 0) return;
+  if (o.hole <= 0) return;
   pen.Ink(!black);
-  cairo_set_line_width(cr, hole);
-  for (const CamHole& h : g.holes) dot(h.at.x, h.at.y);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, o.hole);
+  for (const CamHole& h : g.holes) {
+    cairo_move_to(cr, h.at.x, h.at.y);
+    cairo_close_path(cr);
+  }
   cairo_stroke(cr);
 }
 
@@ -250,7 +375,7 @@ void DrawPage(const Pen& pen, const ArtPage& p, const CamGeometry& g, const ArtO
   cairo_save(cr);
   const cairo_matrix_t m = f.Matrix();
   cairo_transform(cr, &m);
-  Copper(pen, g, p.side, !o.negative, o.hole);
+  Copper(pen, g, p.side, !o.negative, o);
   cairo_restore(cr);
   pen.Ink(true);
   BoardMarks(cr, g.outline, f);

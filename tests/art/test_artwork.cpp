@@ -331,4 +331,73 @@ TEST(ArtSvg, ReadBackByLibrsvgItIsThePngWithinShading) {
   }
 }
 
+// A pour over a board of two tiles each way, with what its drawing must keep: a fill in the hole
+// of a copper loop (with pads in it), a second loop across a tile line round bare board that no
+// fill covers, a track and a row of pads across the tile lines, square pads with rounded
+// clearance. Side 0 (editor coordinates, y down).
+std::unique_ptr<Scheme> PourBoard() {
+  return MakeScheme(
+      {{0, 0, kPadPoint0}, {70, 0, kPadPoint0}, {70, 55, kPadPoint0}, {0, 55, kPadPoint0},
+       {10, 10, kPadPoint0}, {25, 10, kPadPoint0}, {25, 25, kPadPoint0}, {10, 25, kPadPoint0},  // 4: loop, filled
+       {17.5f, 17.5f, kPadFill0}, {14, 14, kPadRound}, {21, 21, kPadSquare},
+       {35, 8, kPadPoint0}, {48, 8, kPadPoint0}, {48, 22, kPadPoint0}, {35, 22, kPadPoint0},  // 11: loop, bare
+       {41, 15, kPadRoundLarge},
+       {30, 40, kPadRound}, {52, 44, kPadRound}, {39, 30, kPadSquareLarge}, {62, 38, kPadSquare},  // 16
+       {60, 50, kPadRoundLarge}, {5, 45, kPadFill0}},
+      {{4, 5, kTrackSide0}, {5, 6, kTrackSide0}, {6, 7, kTrackSide0}, {7, 4, kTrackSide0},
+       {11, 12, kTrackSide0}, {12, 13, kTrackSide0}, {13, 14, kTrackSide0}, {14, 11, kTrackSide0},
+       {16, 17, kTrackSide0}, {18, 16, kTrackSide0}, {19, 17, kTrackSide0}, {0, 1, kTrackSide0}});
+}
+
+TEST(ArtFills, CoveredHolesWithTheGrownCopperOverThemArePixelForPixelTheTracedHoles) {
+  Scratch dir;
+  auto s = PourBoard();
+  const struct {
+    const char* name;
+    bool joined, negative;
+    double margin;
+  } cases[] = {{"clearance", false, false, 2.0}, {"joined", true, false, 2.0}, {"negative", false, true, 0.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArtOptions o = Defaults();
+    o.side = 0;
+    o.paper = ArtPaper::Fit;
+    o.negative = c.negative;
+    o.cam.fillJoined = c.joined;
+    o.cam.margin = c.margin;
+    const CamGeometry g = Geometry(*s, o.cam);
+    // The board has what the drawing must get right: two regions, one in the other's hole, holes
+    // that are all copper and a hole round bare board.
+    ASSERT_EQ(g.side[0].fills.size(), 2u);
+    EXPECT_EQ(g.side[0].fills[1].depth, 1);
+    size_t solid = 0, open = 0;
+    for (const CamRegion& r : g.side[0].fills) {
+      for (size_t i = 0; i < r.holes.size(); ++i) (CamSolidHole(r, i) ? solid : open) += 1;
+    }
+    EXPECT_GE(solid, 4u);
+    EXPECT_GE(open, c.joined ? 1u : 2u);  // (joined, the filled loop's hole is its copper only)
+    ArtOptions exact = o;
+    exact.exactFills = true;
+    // PDF through poppler, SVG through librsvg (the PNG traces every hole).
+    for (const std::string ext : {"pdf", "svg"}) {
+      SCOPED_TRACE(ext);
+      const std::string fast = dir / ("fast." + ext), slow = dir / ("exact." + ext);
+      ASSERT_EQ(WriteArtwork(g, o, fast), "");
+      ASSERT_EQ(WriteArtwork(g, exact, slow), "");
+      EXPECT_LT(camt::Slurp(fast).size(), camt::Slurp(slow).size());
+      auto render = [&](const std::string& file) {
+        if (ext == "pdf") return RenderPdf(file, 1);
+        const camt::Run r = Sh("rsvg-convert -d 600 -p 600 -o " + Q(file + ".png") + " " + Q(file));
+        EXPECT_EQ(r.code, 0) << r.err;
+        return ReadPng(file + ".png");
+      };
+      const Grey a = render(fast), b = render(slow);
+      ASSERT_EQ(a.w, b.w);
+      ASSERT_EQ(a.h, b.h);
+      EXPECT_EQ(Unmatched(a, b), 0);
+      EXPECT_EQ(Unmatched(b, a), 0);
+    }
+  }
+}
+
 }  // namespace
