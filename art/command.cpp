@@ -98,7 +98,12 @@ std::string TakeOptions(const CamArgs& a, ArtOptions& o) {
 
 std::string WriteSchemeArtwork(const Scheme& s, const ArtOptions& o, const std::string& file,
                                std::vector<std::string>* warnings) {
-  const CamGeometry g = BuildCamGeometry(s, o.cam);
+  // A PDF or SVG paints the grown copper over the fills, so their holes all of copper need not be
+  // made (most of a pour's time); the PNG traces them.
+  CamOptions cam = o.cam;
+  ArtFormat format = ArtFormat::Pdf;
+  cam.solidHoles = o.exactFills || !ArtFormatOf(file, format) || format == ArtFormat::Png;
+  const CamGeometry g = BuildCamGeometry(s, cam);
   if (warnings != nullptr) warnings->insert(warnings->end(), g.warnings.begin(), g.warnings.end());
   if (!g.fault.empty()) return g.fault;
   return WriteArtwork(g, o, file);

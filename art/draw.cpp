@@ -156,9 +156,12 @@ class HoleCells {
     ch_ = std::max(outline.y2 - outline.y1, 1e-3) / kCells;
   }
   void Mark(const CamRing& r) {
-    double x1 = r[0].x, x2 = x1, y1 = r[0].y, y2 = y1;
-    for (const CamPoint& p : r) x1 = std::min(x1, p.x), x2 = std::max(x2, p.x), y1 = std::min(y1, p.y), y2 = std::max(y2, p.y);
-    const int i1 = Col(x1), i2 = Col(x2), j1 = Row(y1), j2 = Row(y2);
+    CamBox b = {r[0].x, r[0].y, r[0].x, r[0].y};
+    for (const CamPoint& p : r) b.x1 = std::min(b.x1, p.x), b.x2 = std::max(b.x2, p.x), b.y1 = std::min(b.y1, p.y), b.y2 = std::max(b.y2, p.y);
+    Mark(b);
+  }
+  void Mark(const CamBox& b) {
+    const int i1 = Col(b.x1), i2 = Col(b.x2), j1 = Row(b.y1), j2 = Row(b.y2);
     for (int j = j1; j <= j2; ++j)
       for (int i = i1; i <= i2; ++i) cells_[Cell(i, j)] = 1;
     any_ = true;
@@ -206,6 +209,7 @@ void Copper(const Pen& pen, const CamGeometry& g, int sideNo, bool black, const 
   // copper is to stroke: there the holes are traced.
   HoleCells covered(g.outline);
   for (const CamRegion& f : side.fills) {
+    for (const CamBox& b : f.leftOut) covered.Mark(b);  // holes of copper not even made
     ring(f.outer);
     for (size_t i = 0; i < f.holes.size(); ++i) {
       if (f.holes[i].empty()) continue;

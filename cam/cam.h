@@ -49,6 +49,9 @@ struct CamOptions {
   int top = 1;              // the copper side (0 or 1) that is the top layer, component side
   bool viewFromBottom = false;  // the editor's picture is the view from the bottom: mirror x
   bool fillJoined = false;      // fill regions join the copper that bounds them
+  // The holes of a large fill that are surely all copper given as outlines; false: left out (the
+  // region says so), for a drawing that paints the grown copper over its fills.
+  bool solidHoles = true;
   double edgeClearance = 0.5;   // fills stop this far inside the outline, mm
   std::string profile = "home"; // the board house's limits (FindCamProfile)
   // The files of a set (WriteCamFiles, CamFileContents).
@@ -144,6 +147,9 @@ struct CamRegion {
   uint16_t seed = 0;  // the fill point's index in the scheme
   int depth = 0;
   std::vector<uint8_t> solid;
+  // With CamOptions::solidHoles false: the boxes of the holes all of copper that are not among
+  // `holes` (a drawing paints the side's grown copper within them over the region).
+  std::vector<CamBox> leftOut;
 };
 // Whether hole i of r is known to be all grown copper.
 inline bool CamSolidHole(const CamRegion& r, size_t i) { return i < r.solid.size() && r.solid[i] != 0; }

@@ -44,6 +44,7 @@ bool Cut(const CamRegion& r, const std::vector<const CamRing*>& holes, const Cam
     CamRegion piece;
     piece.seed = r.seed;
     piece.depth = r.depth;
+    piece.leftOut = r.leftOut;  // (a drawing takes them for the whole side)
     Path outer = n->Contour;
     if (!ClipperLib::Orientation(outer)) std::reverse(outer.begin(), outer.end());
     piece.outer = ToRing(outer);

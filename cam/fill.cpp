@@ -386,6 +386,7 @@ class CopperBlobs {
     bool solid = true;  // no island inside it
     bool edge = false;  // its box reaches the board's edge
     int in = -1;        // the innermost island that holds it, or -1: the open board
+    bool leftOut = false;  // a cluster all of copper not made: `outer` is one of its shapes
   };
   struct Island {
     Path ring;  // counter-clockwise, as a region's outer boundary
@@ -393,10 +394,13 @@ class CopperBlobs {
     double area = 0;
   };
 
-  CopperBlobs(const std::vector<Grown>& copper, IntPoint lo, IntPoint hi) : lo_(lo), hi_(hi) {
+  // keepSolid false: a cluster whose shapes can close no loop (no free board inside), within the
+  // box `within` (mm), is not made: it would be a hole all of copper, and only its box is kept.
+  CopperBlobs(const std::vector<Grown>& copper, IntPoint lo, IntPoint hi, bool keepSolid, const CamBox& within)
+      : lo_(lo), hi_(hi) {
     // Clusters: the shapes that may meet, found by a sweep along x.
     const size_t n = copper.size();
-    std::vector<size_t> parent(n), order(n);
+    std::vector<size_t> parent(n), order(n), meets;  // meets: a shape of each pair that may meet
     for (size_t i = 0; i < n; ++i) parent[i] = order[i] = i;
     auto root = [&](size_t i) {
       while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -408,6 +412,7 @@ class CopperBlobs {
       for (size_t b = a + 1; b < n && copper[order[b]].x1 <= g.x2; ++b) {
         const Grown& h = copper[order[b]];
         if (MayMeet(g, h)) {
+          meets.push_back(order[a]);
           const size_t ra = root(order[a]), rb = root(order[b]);
           if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
         }
@@ -415,9 +420,29 @@ class CopperBlobs {
     }
     std::vector<std::vector<size_t>> members(n);
     for (size_t i = 0; i < n; ++i) members[root(i)].push_back(i);
+    // With no more pairs that may meet than a tree has edges, a cluster closes no loop: convex
+    // shapes only enclose free board in a ring of three or more, each meeting the next.
+    std::vector<size_t> pairs(n, 0);
+    for (size_t i : meets) ++pairs[root(i)];
     ClipperLib::Clipper c;  // one for all clusters, its memory kept from one to the next
     Paths joined;
     for (const std::vector<size_t>& m : members) {
+      if (!keepSolid && !m.empty() && pairs[m[0]] + 1 == m.size()) {
+        cInt x1 = copper[m[0]].x1, y1 = copper[m[0]].y1, x2 = copper[m[0]].x2, y2 = copper[m[0]].y2;
+        for (size_t i : m)
+          x1 = std::min(x1, copper[i].x1), y1 = std::min(y1, copper[i].y1), x2 = std::max(x2, copper[i].x2),
+          y2 = std::max(y2, copper[i].y2);
+        if (static_cast<double>(x1) / kUnits > within.x1 && static_cast<double>(y1) / kUnits > within.y1 &&
+            static_cast<double>(x2) / kUnits < within.x2 && static_cast<double>(y2) / kUnits < within.y2) {
+          Blob ghost;
+          ghost.outer = copper[m[0]].path;
+          ghost.leftOut = true;
+          Add(std::move(ghost));
+          Blob& added = blobs_.back();
+          added.x1 = x1, added.y1 = y1, added.x2 = x2, added.y2 = y2, added.edge = false;
+          continue;
+        }
+      }
       if (m.size() == 1) {
         Blob blob;
         blob.outer = copper[m[0]].path;
@@ -469,7 +494,7 @@ class CopperBlobs {
 
   // The region about pt, a point of the free board: its outer boundary (counter-clockwise), its
   // holes (clockwise) and which of them are all copper; false when pt lies on a boundary.
-  bool Region(const IntPoint& pt, Path& outer, Paths& holes, std::vector<uint8_t>& solid) {
+  bool Region(const IntPoint& pt, Path& outer, Paths& holes, std::vector<uint8_t>& solid, std::vector<CamBox>& leftOut) {
     int in = -1;
     for (size_t k = 0; k < islands_.size() && in < 0; ++k) {
       const Island& island = islands_[k];
@@ -498,6 +523,11 @@ class CopperBlobs {
     for (const Blob& blob : blobs_) {
       if (blob.in != in || (in < 0 && blob.edge)) continue;
       if (piece != nullptr && !Inside(blob.outer, piece->Contour)) continue;
+      if (blob.leftOut) {
+        leftOut.push_back({static_cast<double>(blob.x1) / kUnits, static_cast<double>(blob.y1) / kUnits,
+                           static_cast<double>(blob.x2) / kUnits, static_cast<double>(blob.y2) / kUnits});
+        continue;
+      }
       holes.emplace_back(blob.outer.rbegin(), blob.outer.rend());
       solid.push_back(blob.solid ? 1 : 0);
     }
@@ -613,6 +643,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       Paths holes;
       uint16_t seed;
       std::vector<uint8_t> solid;  // per hole, as CamRegion's
+      std::vector<CamBox> leftOut;
     };
     std::vector<Found> found;
     for (size_t k = 0; k < seeds.size(); ++k) {
@@ -624,8 +655,13 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         warnings.push_back(which + TrUtf8(": за контуром платы, заливки нет"));
         continue;
       }
+      // (a point within copper lies in no region, also where the region leaves its holes of copper
+      // out)
+      const bool inCopper = std::any_of(copper.begin(), copper.end(), [&](const Grown& c) {
+        return pt.X >= c.x1 && pt.X <= c.x2 && pt.Y >= c.y1 && pt.Y <= c.y2 && ClipperLib::PointInPolygon(pt, c.path) != 0;
+      });
       const auto same = std::find_if(found.begin(), found.end(), [&](const Found& r) {
-        if (ClipperLib::PointInPolygon(pt, r.outer) != 1) return false;
+        if (inCopper || ClipperLib::PointInPolygon(pt, r.outer) != 1) return false;
         for (const Path& h : r.holes)
           if (ClipperLib::PointInPolygon(pt, h) != 0) return false;
         return true;
@@ -636,7 +672,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
         continue;
       }
       // First within a window about the fill point, with only the copper that reaches into it.
-      Found r{{}, {}, seed, {}};
+      Found r{{}, {}, seed, {}, {}};
       const CamBox w = {std::max(b.x1, at.x - kWindow), std::max(b.y1, at.y - kWindow),
                         std::min(b.x2, at.x + kWindow), std::min(b.y2, at.y + kWindow)};
       const Look look = InWindow(copper, w, b, pt, r.outer, r.holes, r.solid);
@@ -650,9 +686,12 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       }
       // A region that runs into a side of the window that is not the board's edge: from the blobs
       // of the side's copper.
-      if (!blobs) blobs = std::make_unique<CopperBlobs>(copper, P({b.x1, b.y1}), P({b.x2, b.y2}));
-      r.holes.clear(), r.solid.clear();
-      if (!blobs->Region(pt, r.outer, r.holes, r.solid)) {
+      // (holes left out only where the edge clearance will not cut them: there it keeps holes as
+      // they are)
+      const CamBox within = {b.x1 + o.edgeClearance, b.y1 + o.edgeClearance, b.x2 - o.edgeClearance, b.y2 - o.edgeClearance};
+      if (!blobs) blobs = std::make_unique<CopperBlobs>(copper, P({b.x1, b.y1}), P({b.x2, b.y2}), o.solidHoles, within);
+      r.holes.clear(), r.solid.clear(), r.leftOut.clear();
+      if (!blobs->Region(pt, r.outer, r.holes, r.solid, r.leftOut)) {
         warnings.push_back(which + TrUtf8(": в меди стороны ") + std::to_string(side) + TrUtf8(" или в её зазоре, заливки нет"));
         continue;
       }
@@ -667,6 +706,7 @@ void SideFills(const Scheme& s, const CamOptions& o, const CamFrame& f, const Ca
       out.outer = Ring(r.outer);
       for (const Path& h : r.holes) out.holes.push_back(Ring(h));
       out.solid = r.solid;
+      out.leftOut = r.leftOut;
       fills.push_back(std::move(out));
     }
     std::stable_sort(fills.begin(), fills.end(),

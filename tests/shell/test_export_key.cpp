@@ -82,6 +82,45 @@ TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
   fs::remove_all("t-gerber");
 }
 
+// With pours the editor draws its artwork from the copper of the Gerber set, every hole of the fills
+// made; kelmo-export artwork leaves out the holes all of copper, which the drawing paints over
+// anyway: the same bytes.
+TEST_F(ExportKeyTest, ThePourBoardsArtworkIsTheSameAsKelmoExportWrites) {
+  std::vector<Pad> pins;
+  std::vector<Track> lines;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const float x = 8.0f * static_cast<float>(i), y = 7.0f * static_cast<float>(j);
+      const uint16_t a = static_cast<uint16_t>(pins.size());
+      pins.push_back({x, y, kPadSquare});
+      pins.push_back({x + 2.5f, y, kPadRound});
+      pins.push_back({x + 2.5f, y + 2.5f, kPadRoundLarge});
+      lines.push_back({a, static_cast<uint16_t>(a + 1), (i + j) % 2 == 0 ? kTrackSide0 : kTrackSide1});
+      lines.push_back({static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2), kTrackSide1});
+    }
+  // A ring of side points around a pad, enclosing free board, and the fill points.
+  const uint16_t r = static_cast<uint16_t>(pins.size());
+  for (const auto& [x, y] : {std::pair{50.0f, 0.0f}, {58.0f, 0.0f}, {58.0f, 8.0f}, {50.0f, 8.0f}}) pins.push_back({x, y, kPadPoint0});
+  for (uint16_t k = 0; k < 4; ++k) lines.push_back({static_cast<uint16_t>(r + k), static_cast<uint16_t>(r + (k + 1) % 4), kTrackSide0});
+  pins.push_back({54, 4, kPadRound});
+  pins.push_back({5.5f, 4.5f, kPadFill0});
+  pins.push_back({5.5f, 4.5f, kPadFill1});
+  WriteScheme("t", pins, lines, {});
+  StartLayout();
+  SetName("t");
+  Load();
+  ::setenv("SOURCE_DATE_EPOCH", "1766534400", 1);
+  ExportGerber();
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(std::system("SOURCE_DATE_EPOCH=1766534400 '" KELMO_BINARY_DIR
+                        "/bin/kelmo-export' artwork t same.pdf 2>/dev/null"),
+            0);
+  const std::string editor = ReadFile("t-gerber/t-artwork.pdf"), cli = ReadFile("same.pdf");
+  EXPECT_GT(editor.size(), 1000u);
+  EXPECT_TRUE(editor == cli) << editor.size() << " against " << cli.size() << " bytes";
+  fs::remove_all("t-gerber");
+}
+
 // A pad far beyond what the files hold, with a fill point: "c" and "g" tell why in the strip and
 // the editor goes on.
 TEST_F(ExportKeyTest, ABoardTheFilesCannotHoldIsRefusedAndTheEditorGoesOn) {
