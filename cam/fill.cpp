@@ -44,8 +44,13 @@ auto& Item(V& v, I i) {
 }
 
 // v rounded to the nearest unit, halves away from zero, as std::llround does for every value a
-// board can hold (|v| < 2^52), without its call.
-cInt Round(double v) { return v >= 0 ? static_cast<cInt>(v + 0.5) : -static_cast<cInt>(0.5 - v); }
+// board can hold (|v| < 2^52), without its call; beyond +-4e18 (a fill point far off the board,
+// which gives no region) the bound, and 0 for NaN.
+cInt Round(double v) {
+  constexpr double kBound = 4e18;
+  if (!(v > -kBound && v < kBound)) return v >= kBound ? static_cast<cInt>(kBound) : (v <= -kBound ? -static_cast<cInt>(kBound) : 0);
+  return v >= 0 ? static_cast<cInt>(v + 0.5) : -static_cast<cInt>(0.5 - v);
+}
 cInt U(double mm) { return Round(mm * kUnits); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
 CamPoint Mm(const IntPoint& p) { return {static_cast<double>(p.X) / kUnits, static_cast<double>(p.Y) / kUnits}; }

@@ -259,4 +259,18 @@ TEST(CamFill, ASeedInTheClearanceGivesNoRegion) {
   EXPECT_EQ(seeds(BuildCamGeometry(*s, small)), std::vector<int>{5});
 }
 
+// A fill point far off the board (a number a file may hold) gives no region and says so.
+TEST(CamFill, AFillPointFarOffTheBoardGivesAWarning) {
+  for (const float far : {1e30f, -1e30f, 3e9f}) {
+    const auto s = camt::MakeScheme({{0, 0, kPadRound}, {10, 0, kPadRound}, {far, 5, kPadFill0}, {5, far, kPadFill1}},
+                                    {{0, 1, kTrackSide0}});
+    const CamGeometry g = BuildCamGeometry(*s, CamOptions{});
+    if (!g.fault.empty()) continue;  // (refused as a whole: nothing to fill)
+    EXPECT_TRUE(g.side[0].fills.empty() && g.side[1].fills.empty()) << far;
+    size_t said = 0;
+    for (const std::string& w : g.warnings) said += w.find(TrUtf8(": за контуром платы, заливки нет")) != std::string::npos;
+    EXPECT_EQ(said, 2u) << far;
+  }
+}
+
 }  // namespace
