@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam/cam.h"
+#include "cam/round.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -16,7 +17,7 @@ using ClipperLib::IntPoint;
 using ClipperLib::Path;
 
 constexpr double kUnits = 1e6;  // per mm, the files' resolution
-cInt U(double mm) { return static_cast<cInt>(std::llround(mm * kUnits)); }
+cInt U(double mm) { return cam_round::HalfAway(mm * kUnits); }
 Path ToPath(const CamRing& r) {
   Path p;
   p.reserve(r.size());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cam/cam.h"
+#include "cam/round.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -43,15 +44,8 @@ auto& Item(V& v, I i) {
   return v[static_cast<size_t>(CheckRange(static_cast<long>(i), 0, static_cast<long>(v.size()) - 1))];
 }
 
-// v rounded to the nearest unit, halves away from zero, as std::llround does for every value a
-// board can hold (|v| < 2^52), without its call; beyond +-4e18 (a fill point far off the board,
-// which gives no region) the bound, and 0 for NaN.
-cInt Round(double v) {
-  constexpr double kBound = 4e18;
-  if (!(v > -kBound && v < kBound)) return v >= kBound ? static_cast<cInt>(kBound) : (v <= -kBound ? -static_cast<cInt>(kBound) : 0);
-  return v >= 0 ? static_cast<cInt>(v + 0.5) : -static_cast<cInt>(0.5 - v);
-}
-cInt U(double mm) { return Round(mm * kUnits); }
+using cam_round::HalfAway;
+cInt U(double mm) { return HalfAway(mm * kUnits); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
 CamPoint Mm(const IntPoint& p) { return {static_cast<double>(p.X) / kUnits, static_cast<double>(p.Y) / kUnits}; }
 
@@ -75,7 +69,7 @@ void Arc(Path& out, double cx, double cy, double r, double a0, double a1, int n)
   const int k = std::max(1, static_cast<int>(std::ceil((a1 - a0) / (2 * M_PI) * n - 1e-9)));
   for (int i = 0; i <= k; ++i) {
     const double a = a0 + (a1 - a0) * i / k;
-    out.emplace_back(Round(cx + r * std::cos(a)), Round(cy + r * std::sin(a)));
+    out.emplace_back(HalfAway(cx + r * std::cos(a)), HalfAway(cy + r * std::sin(a)));
   }
 }
 
@@ -103,7 +97,7 @@ Path Capsule(CamPoint a, CamPoint b, double r, bool squareA = false, bool square
   Path p;
   if (std::hypot(bx - ax, by - ay) < 1) {
     p.reserve(static_cast<size_t>(n));
-    for (const auto& [c, sn] : UnitCircle(n)) p.emplace_back(Round(ax + r * c), Round(ay + r * sn));
+    for (const auto& [c, sn] : UnitCircle(n)) p.emplace_back(HalfAway(ax + r * c), HalfAway(ay + r * sn));
     return p;
   }
   p.reserve(static_cast<size_t>((squareA ? 2 : n / 2 + 2) + (squareB ? 2 : n / 2 + 2)));
@@ -122,7 +116,7 @@ Path GrownSquare(CamPoint c, double h, double g) {
     const double e = h + g;
     if (e <= 0) return p;
     for (const auto& [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-      p.emplace_back(Round(cx + sx * e), Round(cy + sy * e));
+      p.emplace_back(HalfAway(cx + sx * e), HalfAway(cy + sy * e));
     return p;
   }
   const int n = ChordsOf(g);
@@ -292,7 +286,7 @@ bool ConvexUnion(const Path& a, const Path& b, Paths& out) {
       const double den = dx * ey - dy * ex;
       const double fx = static_cast<double>(q0.X - p0.X), fy = static_cast<double>(q0.Y - p0.Y);
       const double ta = (fx * ey - fy * ex) / den, tb = (fx * dy - fy * dx) / den;
-      cross.push_back({i, j, ta, tb, IntPoint(Round(static_cast<double>(p0.X) + ta * dx), Round(static_cast<double>(p0.Y) + ta * dy)),
+      cross.push_back({i, j, ta, tb, IntPoint(HalfAway(static_cast<double>(p0.X) + ta * dx), HalfAway(static_cast<double>(p0.Y) + ta * dy)),
                        s1 > 0});
     }
   }

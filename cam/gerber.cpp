@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cam/cam.h"
+#include "cam/round.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
-// v rounded to the nearest whole number, halves away from zero: std::llround's result, without its
-// call, for |v| < 2^52 (the coordinates are far within); beyond that, or NaN, std::llround itself.
-long long Round(double v) {
-  if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
-  long long i = static_cast<long long>(v);  // towards zero
-  const double f = v - static_cast<double>(i);  // exact
-  if (f >= 0.5) ++i;
-  else if (f <= -0.5) --i;
-  return i;
-}
+using cam_round::HalfAway;
 
 // Writes v's decimal digits at p as std::to_chars(p, end, v) does and returns their end; the
 // coordinates (0 .. 10^10) below 2^32 two digits at a time, without its count of the digits.
@@ -75,7 +67,7 @@ char* PutInteger(char* p, char* end, long long v) {
 // Appends v with six decimals, from its whole number of 1e-6 (the geometry keeps |v| below 1e4):
 // as Fixed(v, 6) without the formatting of a floating-point number.
 void AppendMicro6(std::string& out, double v) {
-  long long u = Round(v * 1e6);
+  long long u = HalfAway(v * 1e6);
   std::array<char, 32> b;
   size_t n = 0;
   if (u < 0) b[n++] = '-', u = -u;
@@ -95,7 +87,7 @@ void AppendXY(std::string& out, CamPoint p, const char (&op)[N]) {
   size_t n = 0;
   const auto put = [&](char letter, double mm) {
     b[n++] = letter;
-    n = static_cast<size_t>(PutInteger(b.data() + n, b.data() + n + 24, Round(mm * 1e6)) - b.data());
+    n = static_cast<size_t>(PutInteger(b.data() + n, b.data() + n + 24, HalfAway(mm * 1e6)) - b.data());
   };
   put('X', p.x);
   put('Y', p.y);

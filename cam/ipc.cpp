@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cam/cam.h"
+#include "cam/round.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ std::string Word(const std::string& s) {
   for (unsigned char ch : s) r += ch > 0x20 && ch < 0x7F ? static_cast<char>(ch) : '_';
   return r;
 }
-// mm in whole 0.001 mm, halves away from zero (std::lround's result, without its call, for the
-// records' range; std::lround itself beyond it or for NaN).
-long Micro(double mm) {
-  const double v = mm * 1000;
-  if (!(std::fabs(v) < 1e15)) return std::lround(v);
-  long i = static_cast<long>(v);  // towards zero
-  const double f = v - static_cast<double>(i);  // exact
-  if (f >= 0.5) ++i;
-  else if (f <= -0.5) --i;
-  return i;
-}
+// mm in whole 0.001 mm, halves away from zero.
+long Micro(double mm) { return static_cast<long>(cam_round::HalfAway(mm * 1000)); }
 
 // `n` as exactly `digits` decimal digits, zero-padded; the callers' ranges are checked before (a
 // value outside 0 .. 10^digits - 1 is held to that range rather than widening its column).
