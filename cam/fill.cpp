@@ -49,6 +49,12 @@ cInt U(double mm) { return HalfAway(mm * kUnits); }
 IntPoint P(CamPoint p) { return IntPoint(U(p.x), U(p.y)); }
 CamPoint Mm(const IntPoint& p) { return {static_cast<double>(p.X) / kUnits, static_cast<double>(p.Y) / kUnits}; }
 
+// The box of the points of p (all 0 for none).
+void BoxOf(const Path& p, cInt& x1, cInt& y1, cInt& x2, cInt& y2) {
+  x1 = x2 = p.empty() ? 0 : p[0].X, y1 = y2 = p.empty() ? 0 : p[0].Y;
+  for (const IntPoint& q : p) x1 = std::min(x1, q.X), x2 = std::max(x2, q.X), y1 = std::min(y1, q.Y), y2 = std::max(y2, q.Y);
+}
+
 CamRing Ring(const Path& p) {
   CamRing r;
   r.reserve(p.size());
@@ -144,9 +150,7 @@ std::vector<Grown> GrownCopper(const CamSide& side, double grow) {
   auto add = [&](Path p, CamPoint a, CamPoint b, double r) {
     if (p.empty()) return;
     Grown g{std::move(p), 0, 0, 0, 0, a.x * kUnits, a.y * kUnits, b.x * kUnits, b.y * kUnits, r * kUnits + 2};
-    g.x1 = g.x2 = g.path[0].X, g.y1 = g.y2 = g.path[0].Y;
-    for (const IntPoint& q : g.path)
-      g.x1 = std::min(g.x1, q.X), g.x2 = std::max(g.x2, q.X), g.y1 = std::min(g.y1, q.Y), g.y2 = std::max(g.y2, q.Y);
+    BoxOf(g.path, g.x1, g.y1, g.x2, g.y2);
     all.push_back(std::move(g));
   };
   for (const CamFlash& f : side.flashes) {
@@ -239,10 +243,6 @@ bool ConvexUnion(const Path& a, const Path& b, Paths& out) {
   std::vector<Cross> cross;
   bool touch = false;  // at a corner of both
   // Only the edges of each within the other's box can meet it.
-  auto box = [](const Path& o, cInt v[4]) {
-    v[0] = v[2] = o[0].X, v[1] = v[3] = o[0].Y;
-    for (const IntPoint& q : o) v[0] = std::min(v[0], q.X), v[2] = std::max(v[2], q.X), v[1] = std::min(v[1], q.Y), v[3] = std::max(v[3], q.Y);
-  };
   auto within = [](const Path& o, const cInt v[4], std::vector<size_t>& edges) {
     const size_t n = o.size();
     for (size_t k = 0; k < n; ++k) {
@@ -252,7 +252,7 @@ bool ConvexUnion(const Path& a, const Path& b, Paths& out) {
     }
   };
   cInt boxA[4], boxB[4];
-  box(a, boxA), box(b, boxB);
+  BoxOf(a, boxA[0], boxA[1], boxA[2], boxA[3]), BoxOf(b, boxB[0], boxB[1], boxB[2], boxB[3]);
   thread_local std::vector<size_t> edgesA, edgesB;
   edgesA.clear(), edgesB.clear();
   within(a, boxB, edgesA), within(b, boxA, edgesB);
@@ -474,7 +474,7 @@ class CopperBlobs {
         } else {
           Island island;
           island.ring.assign(q.rbegin(), q.rend());
-          Box(island.ring, island.x1, island.y1, island.x2, island.y2);
+          BoxOf(island.ring, island.x1, island.y1, island.x2, island.y2);
           island.area = ClipperLib::Area(island.ring);
           islands_.push_back(std::move(island));
         }
@@ -534,10 +534,6 @@ class CopperBlobs {
   }
 
  private:
-  static void Box(const Path& p, cInt& x1, cInt& y1, cInt& x2, cInt& y2) {
-    x1 = x2 = p.empty() ? 0 : p[0].X, y1 = y2 = p.empty() ? 0 : p[0].Y;
-    for (const IntPoint& q : p) x1 = std::min(x1, q.X), x2 = std::max(x2, q.X), y1 = std::min(y1, q.Y), y2 = std::max(y2, q.Y);
-  }
   static bool Holds(const Island& i, cInt x1, cInt y1, cInt x2, cInt y2) {
     return i.x1 <= x1 && i.y1 <= y1 && x2 <= i.x2 && y2 <= i.y2;
   }
@@ -551,7 +547,7 @@ class CopperBlobs {
   }
   void Add(Blob blob) {
     if (blob.outer.size() < 3) return;
-    Box(blob.outer, blob.x1, blob.y1, blob.x2, blob.y2);
+    BoxOf(blob.outer, blob.x1, blob.y1, blob.x2, blob.y2);
     blob.edge = blob.x1 <= lo_.X || blob.y1 <= lo_.Y || blob.x2 >= hi_.X || blob.y2 >= hi_.Y;
     blobs_.push_back(std::move(blob));
   }

@@ -246,7 +246,7 @@ Result Check(const Scheme& s, const Layout& L, const Limits& lim) {
     constexpr size_t kRun = 16;
     Vec<Shape> run;
     const bool clear = L.fillKeep > L.tolerance && L.fillKeep >= lim.minGap - L.tolerance;
-    for (size_t r0 = 0; r0 < edges.size() && !clear;) {
+    for (size_t r0 = 0; !clear && r0 < edges.size();) {
       size_t r1 = r0 + 1;
       auto follows = [&](size_t k) {
         const Layout::Item &a = L.copper[edges[k - 1]], &b = L.copper[edges[k]];

@@ -9,7 +9,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ExportKeyTest : public ShellFixture {};
+class ExportKeyTest : public ShellFixture {
+ protected:
+  void ExportDatedBesideKelmoExport();
+};
 
 const char* const kFiles[] = {"t.GBL", "t.GTL", "t.GBS",    "t.GTS", "t.GTO",
                               "t.GKO", "t.XLN", "t.gbrjob", "t.ipc", "t-gerber.zip"};
@@ -58,15 +61,24 @@ TEST_F(ExportKeyTest, AFailureIsToldAndTheEditorGoesOn) {
             "");
 }
 
-TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
-  WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}, {10, 20, kPadRound}},
-              {{0, 1, kTrackSide0}, {1, 2, kTrackSide1}}, {});
+// The scheme t loaded into the editor and "g" pressed with the outputs dated, and the artwork
+// kelmo-export writes of the same t with the same date as same.pdf.
+void ExportKeyTest::ExportDatedBesideKelmoExport() {
   StartLayout();
   SetName("t");
   Load();
   ::setenv("SOURCE_DATE_EPOCH", "1766534400", 1);
   ExportGerber();
   ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(std::system("SOURCE_DATE_EPOCH=1766534400 '" KELMO_BINARY_DIR
+                        "/bin/kelmo-export' artwork t same.pdf 2>/dev/null"),
+            0);
+}
+
+TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
+  WriteScheme("t", {{10, 10, kPadRound}, {20, 10, kPadSquare}, {10, 20, kPadRound}},
+              {{0, 1, kTrackSide0}, {1, 2, kTrackSide1}}, {});
+  ExportDatedBesideKelmoExport();
   const std::string pdf = "t-gerber/t-artwork.pdf";
   ASSERT_TRUE(fs::is_regular_file(pdf));
   // Read by poppler: both sides on A4, side 0 first, as kelmo-export artwork writes them.
@@ -75,9 +87,6 @@ TEST_F(ExportKeyTest, AlsoWritesTheArtworkPdfBesideThem) {
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
   // Byte for byte the defaults of kelmo-export artwork.
-  ASSERT_EQ(std::system("SOURCE_DATE_EPOCH=1766534400 '" KELMO_BINARY_DIR
-                        "/bin/kelmo-export' artwork t same.pdf 2>/dev/null"),
-            0);
   EXPECT_EQ(ReadFile(pdf), ReadFile("same.pdf"));
   fs::remove_all("t-gerber");
 }
@@ -106,15 +115,7 @@ TEST_F(ExportKeyTest, ThePourBoardsArtworkIsTheSameAsKelmoExportWrites) {
   pins.push_back({5.5f, 4.5f, kPadFill0});
   pins.push_back({5.5f, 4.5f, kPadFill1});
   WriteScheme("t", pins, lines, {});
-  StartLayout();
-  SetName("t");
-  Load();
-  ::setenv("SOURCE_DATE_EPOCH", "1766534400", 1);
-  ExportGerber();
-  ::unsetenv("SOURCE_DATE_EPOCH");
-  ASSERT_EQ(std::system("SOURCE_DATE_EPOCH=1766534400 '" KELMO_BINARY_DIR
-                        "/bin/kelmo-export' artwork t same.pdf 2>/dev/null"),
-            0);
+  ExportDatedBesideKelmoExport();
   const std::string editor = ReadFile("t-gerber/t-artwork.pdf"), cli = ReadFile("same.pdf");
   EXPECT_GT(editor.size(), 1000u);
   EXPECT_TRUE(editor == cli) << editor.size() << " against " << cli.size() << " bytes";
